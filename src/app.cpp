@@ -1,0 +1,125 @@
+#include "app.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QVBoxLayout>
+
+#include "core/crash/crash_guard.h"
+#include "core/crash/crash_handlers.h"
+#include "core/logging/app_logger.h"
+#include "core/paths/app_paths.h"
+#include "core/ui/qt_file_dialogs.h"
+#include "features/app_update/app_channel.h"
+
+namespace orbel {
+
+namespace {
+
+// Until the message catalogue exists the title's channel label is the English one.
+QString englishChannelLabel(const QString& channel) {
+  return channel;
+}
+
+// Logs the end of the first rendered frame of the window, once.
+class FirstFrameWatcher : public QObject {
+ public:
+  FirstFrameWatcher(QWidget* window, std::function<void()> onFirstFrame)
+      : QObject(window), onFirstFrame_(std::move(onFirstFrame)) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !seen_) {
+      seen_ = true;
+      watched->removeEventFilter(this);
+      // Queued, so the line is written after the paint that makes the frame has finished.
+      QTimer::singleShot(0, this, [this] {
+        onFirstFrame_();
+        deleteLater();
+      });
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> onFirstFrame_;
+  bool seen_ = false;
+};
+
+}  // namespace
+
+RuvaApp::RuvaApp(HolderRegistry& holders, QWidget* parent) : QWidget(parent), holders_(holders) {
+  setObjectName(QStringLiteral("RuvaApp"));
+  auto* layout = new QVBoxLayout(this);
+  auto* name = new QLabel(QStringLiteral("Ruva Orbel"), this);
+  name->setAlignment(Qt::AlignCenter);
+  QFont font = name->font();
+  font.setPointSizeF(font.pointSizeF() * 2);
+  font.setBold(true);
+  name->setFont(font);
+  auto* version = new QLabel(AppChannel::current().version().toString(), this);
+  version->setAlignment(Qt::AlignCenter);
+  layout->addStretch();
+  layout->addWidget(name);
+  layout->addWidget(version);
+  layout->addStretch();
+}
+
+Application::Application() = default;
+Application::~Application() {
+  setFileDialogs(nullptr);
+}
+
+void Application::stage(const QString& text) {
+  AppLogger::instance().info(QStringLiteral("[启动] ") + text + QStringLiteral("（") +
+                             QString::number(stopwatch_.elapsed()) + QStringLiteral("ms）"));
+}
+
+void Application::start() {
+  const QString dataDir = AppPaths::init();
+  try {
+    AppLogger::instance().init();
+  } catch (const std::exception&) {
+    // Without a log folder the program still runs; its lines are dropped.
+  }
+  stopwatch_.start();
+  installCrashHandlers();
+  stage(QStringLiteral("数据目录 ") + dataDir);
+
+  window_ = std::make_unique<QMainWindow>();
+  window_->setWindowTitle(
+      windowTitleText(AppChannel::current(), englishChannelLabel(AppChannel::current().channel())));
+  window_->resize(1280, 720);
+  stage(QStringLiteral("窗口就绪"));
+
+  // The Bluetooth stack's own chatter stays at warnings; this never stops start-up.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.bluetooth*.debug=false\nqt.bluetooth*.info=false"));
+
+  // A desktop window has no system "back" action to claim, so nothing is registered for it.
+
+  fileDialogs_ = std::make_unique<QtFileDialogs>(window_.get());
+  setFileDialogs(fileDialogs_.get());
+  auto* root = new RuvaApp(holders_);
+  window_->setCentralWidget(root);
+  watchFirstFrame();
+  window_->show();
+  stage(QStringLiteral("界面启动调用已返回"));
+}
+
+void Application::watchFirstFrame() {
+  new FirstFrameWatcher(window_.get(), [this] { stage(QStringLiteral("首帧完成，界面就绪")); });
+}
+
+int runApplication(int argc, char** argv) {
+  CrashGuard<QApplication> qtApp(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("RUVA"));
+  QCoreApplication::setApplicationName(QStringLiteral("Orbel"));
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(AppChannel::kVersionText));
+  Application app;
+  app.start();
+  return qtApp.exec();
+}
+
+}  // namespace orbel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+
+#include "core/state/holder_registry.h"
+
+namespace orbel {
+
+class FileDialogs;
+
+// The root view of the user interface. For now a placeholder for the shell.
+class RuvaApp : public QWidget {
+  Q_OBJECT
+ public:
+  explicit RuvaApp(HolderRegistry& holders, QWidget* parent = nullptr);
+
+ private:
+  HolderRegistry& holders_;
+};
+
+// Composition root: the program's services, holders and main window, brought up in their fixed
+// order by start(), each stage logged with its elapsed milliseconds.
+class Application {
+ public:
+  Application();
+  ~Application();
+
+  // Runs the start-up sequence up to the point where the event loop takes over.
+  void start();
+  QMainWindow& window() { return *window_; }
+  HolderRegistry& holders() { return holders_; }
+
+ private:
+  void stage(const QString& text);
+  void watchFirstFrame();
+
+  QElapsedTimer stopwatch_;
+  HolderRegistry holders_;
+  std::unique_ptr<QMainWindow> window_;
+  std::unique_ptr<FileDialogs> fileDialogs_;
+};
+
+// The program: creates the Qt application, runs start-up and the event loop.
+int runApplication(int argc, char** argv);
+
+}  // namespace orbel

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "app.h"
+#include "core/crash/crash_handlers.h"
+#include "core/logging/app_logger.h"
+#include "core/paths/app_paths.h"
+#include "support/test_support.h"
+
+namespace orbel {
+namespace {
+
+const QStringList kStageOrder{QStringLiteral("数据目录 "), QStringLiteral("窗口就绪"),
+                              QStringLiteral("界面启动调用已返回"), QStringLiteral("首帧完成，界面就绪")};
+
+// The "[启动]" lines of a log, checked for their form: "[启动] " + text + "（" + ms + "ms）".
+QStringList stageTexts(const QStringList& lines) {
+  static const QRegularExpression form(QStringLiteral("^\\[INFO\\] \\[启动\\] (.*)（(\\d+)ms）$"));
+  QStringList texts;
+  for (const QString& line : lines) {
+    const QString tail = line.mid(line.indexOf(QStringLiteral("] [")) + 2);
+    if (!tail.contains(QStringLiteral("[启动]"))) continue;
+    const auto match = form.match(tail);
+    EXPECT_TRUE(match.hasMatch()) << line.toStdString();
+    texts << match.captured(1);
+  }
+  return texts;
+}
+
+void expectStageOrder(const QStringList& stages, const QString& dataDir) {
+  ASSERT_EQ(stages.size(), kStageOrder.size()) << stages.join(QLatin1Char('|')).toStdString();
+  for (qsizetype i = 0; i < stages.size(); ++i) EXPECT_TRUE(stages[i].startsWith(kStageOrder[i])) << i;
+  EXPECT_EQ(stages[0], QStringLiteral("数据目录 ") + dataDir);
+}
+
+TEST(StartupTest, InProcessSequenceTitleAndFirstFrame) {
+  QTemporaryDir appData;
+  test::ScopedEnv env("APPDATA", appData.path().toUtf8());
+  AppLogger::instance().resetForTesting();
+  {
+    Application app;
+    app.start();
+    EXPECT_EQ(app.window().windowTitle(), QStringLiteral("Ruva Orbel v7.0.1"));
+    EXPECT_NE(app.window().findChild<RuvaApp*>(), nullptr);
+    const QString log = appData.filePath(QStringLiteral("RUVA/Orbel/logs/ruva.log"));
+    ASSERT_TRUE(test::waitUntil([&] { return stageTexts(test::readLines(log)).size() == 4; }));
+    expectStageOrder(stageTexts(test::readLines(log)), appData.filePath(QStringLiteral("RUVA/Orbel")));
+  }
+  uninstallCrashHandlersForTesting();
+  AppLogger::instance().resetForTesting();
+  AppPaths::resetForTesting();
+}
+
+// The real program, started the way a user starts it, until its first frame.
+void runProgramUntilFirstFrame(const QProcessEnvironment& env, const QString& logPath) {
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.setProgram(QStringLiteral(ORBEL_PROGRAM));
+  program.start();
+  ASSERT_TRUE(program.waitForStarted(10000));
+  const bool framed = test::waitUntil(
+      [&] { return test::readLines(logPath).join(QLatin1Char('\n')).contains(QStringLiteral("首帧完成")); },
+      std::chrono::seconds(60));
+  program.terminate();
+  if (!program.waitForFinished(10000)) program.kill();
+  ASSERT_TRUE(framed) << program.readAllStandardError().toStdString();
+}
+
+TEST(StartupTest, ProgramLogsItsStagesUnderAppData) {
+  QTemporaryDir appData;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("APPDATA"), appData.path());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  const QString log = appData.filePath(QStringLiteral("RUVA/Orbel/logs/ruva.log"));
+  runProgramUntilFirstFrame(env, log);
+  const QStringList lines = test::readLines(log);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.first().endsWith(QStringLiteral("[INFO] ════════ 日志系统启动 ════════")));
+  expectStageOrder(stageTexts(lines), appData.filePath(QStringLiteral("RUVA/Orbel")));
+}
+
+TEST(StartupTest, ProgramUsesXdgDataDirWithoutAppData) {
+  QTemporaryDir xdg;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("APPDATA"), QString());  // set but empty counts as unset
+  env.insert(QStringLiteral("XDG_DATA_HOME"), xdg.path());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  const QString dataDir = xdg.filePath(QStringLiteral("RUVA/Orbel"));
+  runProgramUntilFirstFrame(env, dataDir + QStringLiteral("/logs/ruva.log"));
+  expectStageOrder(stageTexts(test::readLines(dataDir + QStringLiteral("/logs/ruva.log"))), dataDir);
+}
+
+}  // namespace
+}  // namespace orbel
