@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/crash/crash_guard.h"

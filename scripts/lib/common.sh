@@ -3,6 +3,8 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$ROOT"
+# Where the builds go; another value lets several working copies of the build live side by side.
+BUILD_ROOT="${ORBEL_BUILD_ROOT:-build}"
 
 # Every build dependency, from Debian 12's own packages.
 PACKAGES=(
@@ -50,7 +52,7 @@ configure() {
   shift
   local log="$dir/configure.log"
   mkdir -p "$dir"
-  if ! cmake -S "$ROOT" -B "$dir" -G Ninja -Wno-dev "$@" >"$log" 2>&1; then
+  if ! cmake -S "$ROOT" -B "$dir" -G Ninja -Wno-dev -DORBEL_PCH=OFF "$@" >"$log" 2>&1; then
     cat "$log"
     echo "CMake configuration failed." >&2
     exit 1
