@@ -165,6 +165,16 @@ TEST(AppLocalizationsTest, FixedTextsAreTheSameInEveryLanguage) {
   }
 }
 
+TEST(AppLocalizationsTest, WrittenTablesAreCompiledIn) {
+  EXPECT_TRUE(lookupAppLocalizations("de").hasOwnTable());
+  EXPECT_TRUE(lookupAppLocalizations("fr").hasOwnTable());
+  const QString english = lookupAppLocalizations("en").settingsTitle();
+  for (const AppLocalizations* l10n : allCatalogues()) {
+    if (!l10n->hasOwnTable() || l10n->localeName() == QLatin1String("en")) continue;
+    EXPECT_NE(l10n->settingsTitle(), english) << l10n->localeName().toStdString();
+  }
+}
+
 TEST(AppLocalizationsTest, LookupPicksTheLanguageByItsCode) {
   struct Case {
     QString locale;
