@@ -80,25 +80,32 @@ void Type2Interpreter::closeContour() {
   current_.reset();
 }
 
+// Charstring arithmetic can overflow or divide by zero; such a point would poison every later
+// computation (bounds, G-code), so the glyph is refused instead.
+Point Type2Interpreter::checked(Point p) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) fail("charstring point is not a finite number");
+  return p;
+}
+
 void Type2Interpreter::moveTo(Point delta) {
   closeContour();
-  p_ = p_ + delta;
+  p_ = checked(p_ + delta);
   current_.emplace(std::vector<Point>{p_});
   countPoints(1);
 }
 
 void Type2Interpreter::lineTo(Point delta) {
   if (!current_) current_.emplace(std::vector<Point>{p_});
-  p_ = p_ + delta;
+  p_ = checked(p_ + delta);
   current_->push_back(p_);
   countPoints(1);
 }
 
 void Type2Interpreter::curveTo(double a, double b, double c, double d, double e, double f) {
   if (!current_) current_.emplace(std::vector<Point>{p_});
-  const Point c1 = p_ + Point{a, b};
-  const Point c2 = c1 + Point{c, d};
-  const Point to = c2 + Point{e, f};
+  const Point c1 = checked(p_ + Point{a, b});
+  const Point c2 = checked(c1 + Point{c, d});
+  const Point to = checked(c2 + Point{e, f});
   const size_t before = current_->size();
   CubicSeg{c1, c2, to}.flattenInto(*current_, p_, tolerance_, 1.0);
   countPoints(current_->size() - before);

@@ -42,6 +42,7 @@ class Type2Interpreter {
   void lineTo(Point delta);
   void curveTo(double a, double b, double c, double d, double e, double f);
   double pop();
+  static Point checked(Point p);
   void countPoints(size_t added);
 
   const CffFont& font_;

@@ -17,7 +17,7 @@ using test::Op;
 using Pts = std::vector<Point>;
 
 constexpr Op rmoveto{21}, hmoveto{22}, rlineto{5}, hlineto{6}, vlineto{7}, rrcurveto{8}, endchar{14},
-    hstem{1}, hintmask{19}, callsubr{10}, callgsubr{29}, ret{11}, flex{1235}, add{1210}, mul{1224},
+    hstem{1}, hintmask{19}, callsubr{10}, callgsubr{29}, ret{11}, flex{1235}, add{1210}, div{1212}, mul{1224},
     ifelse{1222}, dup{1227}, exch{1228};
 
 std::vector<Polyline> glyphs(const CffSpec& spec, uint32_t id = 0, double tolerance = 0.5) {
@@ -174,6 +174,7 @@ TEST(CffFontTest, MalformedCharstringsGiveBlankGlyphs) {
       QByteArray("\x1c\x01", 2),                                 // operand cut short
       QByteArray("\x0c", 1),                                     // escape at the very end
       charstring({0, 0, rmoveto, 10, 10, rlineto, 5, 0, callsubr}).append(char(0xFF)),  // cut 16.16
+      charstring({0, 0, rmoveto, 1, 0, div, 0, rlineto, endchar}),                      // infinite point
   };
   for (const QByteArray& code : bad) EXPECT_TRUE(run(code).empty()) << code.toHex().constData();
 
