@@ -29,13 +29,13 @@ class FontServiceTest : public ::testing::Test {
     AppLogger::instance().resetForTesting();
     AppLogger::instance().initAt(logs_.path());
     const QDir dir(fonts_.path());
-    for (const QString& name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
-                                "DejaVuSans-BoldOblique.ttf", "DejaVuSans-ExtraLight.ttf"}) {
-      link(kDejaVu + name, dir.filePath(name));
+    for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
+                             "DejaVuSans-BoldOblique.ttf", "DejaVuSans-ExtraLight.ttf"}) {
+      link(kDejaVu + QString::fromUtf8(name), dir.filePath(QString::fromUtf8(name)));
     }
-    for (const QString& name : {"Cantarell-Bold.otf", "Cantarell-ExtraBold.otf", "Cantarell-Light.otf",
-                                "Cantarell-Regular.otf", "Cantarell-Thin.otf"}) {
-      link(kCantarell + name, dir.filePath(name));
+    for (const char* name : {"Cantarell-Bold.otf", "Cantarell-ExtraBold.otf", "Cantarell-Light.otf",
+                             "Cantarell-Regular.otf", "Cantarell-Thin.otf"}) {
+      link(kCantarell + QString::fromUtf8(name), dir.filePath(QString::fromUtf8(name)));
     }
     link(kWqy, dir.filePath(QStringLiteral("WQY-MICROHEI.TTC")));
     ASSERT_TRUE(dir.mkpath(QStringLiteral("nested")));

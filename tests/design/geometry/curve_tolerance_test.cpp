@@ -101,7 +101,9 @@ TEST_F(CurveToleranceTest, CircleSegmentsAreMultiplesOfFourBetween24And720) {
       EXPECT_GE(n, CurveTolerance::arcSegments(r, 2 * kPi, tol));
       // The chord of each segment stays within the tolerance unless the cap was hit.
       const double sagitta = r * (1 - std::cos(kPi / n));
-      if (n < 720) EXPECT_LE(sagitta, tol + 1e-12) << r << " " << tol;
+      if (n < 720) {
+        EXPECT_LE(sagitta, tol + 1e-12) << r << " " << tol;
+      }
     }
   }
 }
