@@ -1,0 +1,85 @@
+#pragma once
+
+#include "sim/sim_types.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace orbel::sim {
+
+// One row of the board's application table.
+struct SimAppEntry {
+  int code = 0;
+  int major = 0;
+  int minor = 0;
+  int patch = 0;
+
+  bool operator==(const SimAppEntry&) const = default;
+};
+
+// Faults the simulator injects on purpose. All random choices come from `seed`, so a run repeats.
+struct SimFaults {
+  int dropEveryNthData = 0;           // lose every Nth offline-job DATA frame on the way in; 0 = never
+  SimDuration replyDelay{0};          // every byte the engraver sends leaves this much later
+  double garbleProbability = 0;       // each byte the engraver sends is garbled with this probability
+  std::int64_t hangUpAfterBytes = 0;  // the engraver hangs up after receiving this many bytes; 0 = never
+  int errorLine = 0;                  // answer this host command line (1 = first) with "error:<errorCode>"
+  int errorCode = 0;
+  std::uint64_t seed = 1;
+
+  bool operator==(const SimFaults&) const = default;
+};
+
+// Everything that makes one simulated engraver. The defaults are a current board with storage.
+struct SimConfig {
+  // The maker model code the identify reply carries; none = a plain GRBL controller that does not
+  // speak the maker's binary protocol at all.
+  std::optional<int> modelCode = 0x30;
+  int rxBuffer = 128;           // GRBL serial receive buffer, bytes
+  double travelX = 400;         // $130
+  double travelY = 400;         // $131
+  bool homingRequired = false;  // $22=1: starts in alarm until "$H" (or "$X")
+  bool softLimits = false;      // $20=1
+  // Serial flash for offline jobs; 0 = none.
+  std::int64_t storageSize = 16 * 1024 * 1024;
+  std::int64_t storageValidSize = 15 * 1024 * 1024;
+  std::int64_t blockSize = 4096;
+  int extendedInfoVersion = 2;  // below 2 the extended information omits valid size and block size
+  // Firmware bundle reported in the application table's row 0.
+  int bundleChannel = 200;
+  int bundleMajor = 3;
+  int bundleMinor = 1;
+  int bundlePatch = 0;
+  // The applications on the board (row 0, the bundle, is added from the fields above).
+  std::vector<SimAppEntry> apps = {{app_code::system, 1, 2, 0}, {app_code::grbl, 3, 1, 0}};
+  int startApp = app_code::grbl;
+  bool poweredOn = true;
+  int hardwareMajor = 2;
+  int hardwareMinor = 1;
+  int hardwarePatch = 0;
+  QString serial = QStringLiteral("SIM00001");
+  // Link pacing: bits per second in each direction (10 bits a byte); 0 = unpaced.
+  int baud = 0;
+  // Motion takes its feed-rate time multiplied by this; 0 = instantaneous.
+  double timeScale = 1.0;
+  // How fast the board stores received job bytes, bytes per second; 0 = at once. A host that sends
+  // faster than this overflows the board's frame buffer of `flowBufferBytes`.
+  std::int64_t flashWriteRate = 0;
+  std::int64_t flowBufferBytes = 8192;
+  SimFaults faults;
+
+  bool operator==(const SimConfig&) const = default;
+
+  bool makerProtocol() const { return modelCode.has_value(); }
+};
+
+// The model codes and names the host knows.
+struct SimKnownModel {
+  int code;
+  const char* name;
+};
+const std::vector<SimKnownModel>& simKnownModels();
+
+}  // namespace orbel::sim
