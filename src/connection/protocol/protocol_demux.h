@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QObject>
+
+#include "connection/protocol/protocol_event.h"
+
+namespace orbel {
+
+// Splits the device's byte stream into GRBL text lines and maker frames (which begin 0xFF,
+// then 0xAA or 0xAB). State survives between feeds, so lines and frames may arrive in any
+// number of pieces. Malformed input never fails: a bad second byte turns the 0xFF into text,
+// a frame that does not decode is dropped.
+class ProtocolDemux : public QObject {
+  Q_OBJECT
+
+ public:
+  // A line without a line feed is cut here; the rest of it is dropped until the line feed.
+  static constexpr qsizetype kMaxLineBytes = 4096;
+
+  explicit ProtocolDemux(QObject* parent = nullptr);
+
+  // Processes a received chunk; events are emitted during the call.
+  void feed(QByteArrayView bytes);
+
+  // Closes the event stream: no event is emitted after this.
+  void dispose();
+  bool isDisposed() const { return disposed_; }
+
+ Q_SIGNALS:
+  // Delivered synchronously, inside the feed() that produced it.
+  void events(const orbel::ProtocolEvent& event);
+
+ private:
+  void appendText(const char* data, qsizetype size);
+  void flushText();
+  void startFrame();
+  void leaveFrame();
+  // Handles one byte in frame mode; returns the bytes to feed again (a frame's remainder).
+  void feedFrame(QByteArrayView bytes, qsizetype& index);
+
+  bool inFrame_ = false;
+  int expected_ = 0;
+  QByteArray frame_;
+  QByteArray text_;
+  bool textCut_ = false;  // the current line passed kMaxLineBytes: drop until its line feed
+  bool disposed_ = false;
+};
+
+}  // namespace orbel

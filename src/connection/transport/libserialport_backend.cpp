@@ -1,0 +1,89 @@
+#include "connection/transport/libserialport_backend.h"
+
+#include <libserialport.h>
+
+#include "connection/transport/serial_errors.h"
+
+namespace orbel {
+
+namespace {
+// libserialport keeps the operating system's code only for SP_ERR_FAIL.
+std::optional<int> codeOf(int result) {
+  if (result != SP_ERR_FAIL) return std::nullopt;
+  return serialErrorCodeFromErrno(sp_last_error_code());
+}
+}  // namespace
+
+LibSerialPortBackend::LibSerialPortBackend(const QString& name) {
+  const QByteArray encoded = name.toLocal8Bit();
+  const sp_return result = sp_get_port_by_name(encoded.constData(), &port_);
+  if (result != SP_OK) {
+    const int err = result == SP_ERR_FAIL ? sp_last_error_code() : 0;
+    port_ = nullptr;
+    throw SerialPortError(codeOf(result), err);
+  }
+}
+
+LibSerialPortBackend::~LibSerialPortBackend() {
+  close();
+  if (port_) sp_free_port(port_);
+}
+
+bool LibSerialPortBackend::check(int result) {
+  if (result >= 0) return true;
+  lastError_ = codeOf(result);
+  return false;
+}
+
+bool LibSerialPortBackend::open() {
+  if (!check(sp_open(port_, SP_MODE_READ_WRITE))) return false;
+  open_ = true;
+  return true;
+}
+
+bool LibSerialPortBackend::configure() {
+  return check(sp_set_baudrate(port_, 57600)) && check(sp_set_bits(port_, 8)) &&
+         check(sp_set_parity(port_, SP_PARITY_NONE)) && check(sp_set_stopbits(port_, 1)) &&
+         check(sp_set_flowcontrol(port_, SP_FLOWCONTROL_NONE));
+}
+
+void LibSerialPortBackend::close() {
+  if (!open_) return;
+  open_ = false;
+  sp_close(port_);
+}
+
+qint64 LibSerialPortBackend::bytesWaiting() {
+  const int result = sp_input_waiting(port_);
+  return check(result) ? result : -1;
+}
+
+QByteArray LibSerialPortBackend::readNonBlocking(qint64 max, bool& ok) {
+  QByteArray buffer(max, Qt::Uninitialized);
+  const int result = sp_nonblocking_read(port_, buffer.data(), static_cast<size_t>(max));
+  ok = check(result);
+  buffer.resize(ok ? result : 0);
+  return buffer;
+}
+
+qint64 LibSerialPortBackend::blockingWrite(const char* data, qint64 size, std::chrono::milliseconds timeout) {
+  const int result =
+      sp_blocking_write(port_, data, static_cast<size_t>(size), static_cast<unsigned int>(timeout.count()));
+  return check(result) ? result : -1;
+}
+
+QStringList LibSerialPortBackend::listPorts() {
+  sp_port** ports = nullptr;
+  if (sp_list_ports(&ports) != SP_OK || !ports) return {};
+  QStringList names;
+  for (int i = 0; ports[i]; ++i) {
+    const char* name = sp_get_port_name(ports[i]);
+    if (!name) continue;
+    const QString text = QString::fromLocal8Bit(name);
+    if (!names.contains(text)) names.append(text);
+  }
+  sp_free_port_list(ports);
+  return names;
+}
+
+}  // namespace orbel
