@@ -98,13 +98,15 @@ void CommandQueue::onLine(const QString& line) {
     return;
   }
   if (inFlight_.empty()) return;
-  Pending& latest = inFlight_.back();
-  if (latest.responses.size() < kMaxResponses) {
-    latest.responses.append(line);
-  } else if (!latest.responsesCut) {
-    latest.responsesCut = true;
+  // The controller answers in order: what comes before a reply belongs to the oldest command
+  // still waiting for one, not to whichever was sent last.
+  Pending& owner = inFlight_.front();
+  if (owner.responses.size() < kMaxResponses) {
+    owner.responses.append(line);
+  } else if (!owner.responsesCut) {
+    owner.responsesCut = true;
     AppLogger::instance().warning(QStringLiteral("[会话] 命令 \"") +
-                                  QString::fromLatin1(latest.bytes.chopped(1)) +
+                                  QString::fromLatin1(owner.bytes.chopped(1)) +
                                   QStringLiteral("\" 的响应超过 ") + QString::number(kMaxResponses) +
                                   QStringLiteral(" 行，其余已丢弃"));
   }

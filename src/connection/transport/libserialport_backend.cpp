@@ -18,9 +18,11 @@ LibSerialPortBackend::LibSerialPortBackend(const QString& name) {
   const QByteArray encoded = name.toLocal8Bit();
   const sp_return result = sp_get_port_by_name(encoded.constData(), &port_);
   if (result != SP_OK) {
-    const int err = result == SP_ERR_FAIL ? sp_last_error_code() : 0;
+    // A name the system does not know comes back as SP_ERR_ARG with the OS error kept (ENOENT).
+    const bool hasOsError = result == SP_ERR_FAIL || result == SP_ERR_ARG;
+    const int err = hasOsError ? sp_last_error_code() : 0;
     port_ = nullptr;
-    throw SerialPortError(codeOf(result), err);
+    throw SerialPortError(hasOsError ? serialErrorCodeFromErrno(err) : std::nullopt, err);
   }
 }
 
@@ -79,11 +81,18 @@ QStringList LibSerialPortBackend::listPorts() {
   for (int i = 0; ports[i]; ++i) {
     const char* name = sp_get_port_name(ports[i]);
     if (!name) continue;
-    const QString text = QString::fromLocal8Bit(name);
-    if (!names.contains(text)) names.append(text);
+    names.append(QString::fromLocal8Bit(name));
   }
   sp_free_port_list(ports);
-  return names;
+  return uniquePortNames(names);
+}
+
+QStringList uniquePortNames(const QStringList& names) {
+  QStringList unique;
+  for (const QString& name : names) {
+    if (!unique.contains(name)) unique.append(name);
+  }
+  return unique;
 }
 
 }  // namespace orbel

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -38,6 +39,9 @@ using SerialPortFactory = std::function<std::unique_ptr<SerialPortBackend>(const
 
 // The program's factory: termios for pseudo-terminals, libserialport for everything else.
 std::unique_ptr<SerialPortBackend> createSerialPortBackend(const QString& name);
+
+// The names with duplicates removed, keeping the first occurrence and the order.
+QStringList uniquePortNames(const QStringList& names);
 
 // Whether the name is a pseudo-terminal slave (directly or through a symbolic link).
 bool isPseudoTerminal(const QString& name);

@@ -92,6 +92,18 @@ TEST_F(CommandQueueTest, ResponsesCollectedAndStatusPassedOn) {
   EXPECT_TRUE(next.result()->responses.isEmpty());
 }
 
+TEST_F(CommandQueueTest, LinesBelongToTheOldestCommandInFlight) {
+  CommandReply info = queue.send("$I");
+  CommandReply move = queue.send("G0 X1");
+  queue.onLine("[VER:1.1h]");
+  queue.onLine("[OPT:VL,15,256]");
+  queue.onLine("ok");
+  queue.onLine("[MSG:after]");
+  queue.onLine("ok");
+  EXPECT_EQ(info.result()->responses, (QStringList{"[VER:1.1h]", "[OPT:VL,15,256]"}));
+  EXPECT_EQ(move.result()->responses, QStringList{"[MSG:after]"});
+}
+
 TEST_F(CommandQueueTest, AbortAndClearOrder) {
   QStringList order;
   for (const char* line : {"a", "b"}) tracked(QString(60, line[0]), order);
