@@ -1,11 +1,14 @@
 #include "app.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/async/detached.h"
 #include "core/crash/crash_guard.h"
 #include "core/crash/crash_handlers.h"
 #include "core/logging/app_logger.h"
@@ -49,6 +52,42 @@ class FirstFrameWatcher : public QObject {
   bool seen_ = false;
 };
 
+// Holds the window's close until the settings are on disk, then lets it close.
+class FlushOnClose : public QObject {
+ public:
+  FlushOnClose(QWidget* window, std::function<QCoro::Task<void>()> flush)
+      : QObject(window), window_(window), flush_(std::move(flush)) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != window_ || event->type() != QEvent::Close || flushed_) return false;
+    event->ignore();
+    if (!flushing_) {
+      flushing_ = true;
+      runDetached(flushThenClose());
+    }
+    return true;
+  }
+
+ private:
+  QCoro::Task<void> flushThenClose() {
+    QPointer<QWidget> window = window_;
+    co_await flush_();
+    if (!window) co_return;
+    flushed_ = true;
+    // Queued: the flush may have completed inside the close being refused, and a close from
+    // within a close is ignored.
+    QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+  }
+
+  QWidget* window_;
+  std::function<QCoro::Task<void>()> flush_;
+  bool flushing_ = false;
+  bool flushed_ = false;
+};
+
 }  // namespace
 
 RuvaApp::RuvaApp(HolderRegistry& holders, QWidget* parent) : QWidget(parent), holders_(holders) {
@@ -89,10 +128,18 @@ void Application::start() {
   installCrashHandlers();
   stage(QStringLiteral("数据目录 ") + dataDir);
 
+  // Opening never fails and does no waiting of its own, so this returns at once.
+  settingsStore_ = QCoro::waitFor(SettingsStore::open());
+  stage(QStringLiteral("设置就绪"));
+  settings_ = std::make_unique<SettingsCubit>(settingsStore_->latest(), *settingsStore_);
+  holders_.registerInstance(settings_.get());
+
   window_ = std::make_unique<QMainWindow>();
   window_->setWindowTitle(
       windowTitleText(AppChannel::current(), englishChannelLabel(AppChannel::current().channel())));
   window_->resize(1280, 720);
+  // The last changes reach the disk before the window goes (placement tracking comes later).
+  new FlushOnClose(window_.get(), [settings = settings_.get()] { return settings->flush(); });
   stage(QStringLiteral("窗口就绪"));
 
   // The Bluetooth stack's own chatter stays at warnings; this never stops start-up.

@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 
+#include "core/settings/settings_cubit.h"
+#include "core/settings/settings_store.h"
 #include "core/state/holder_registry.h"
 
 namespace orbel {
@@ -32,12 +34,16 @@ class Application {
   void start();
   QMainWindow& window() { return *window_; }
   HolderRegistry& holders() { return holders_; }
+  SettingsCubit& settings() { return *settings_; }
 
  private:
   void stage(const QString& text);
   void watchFirstFrame();
 
   QElapsedTimer stopwatch_;
+  // The store outlives the holder that writes through it.
+  std::unique_ptr<SettingsStore> settingsStore_;
+  std::unique_ptr<SettingsCubit> settings_;
   HolderRegistry holders_;
   std::unique_ptr<QMainWindow> window_;
   std::unique_ptr<FileDialogs> fileDialogs_;

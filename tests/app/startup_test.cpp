@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -13,8 +14,9 @@
 namespace orbel {
 namespace {
 
-const QStringList kStageOrder{QStringLiteral("数据目录 "), QStringLiteral("窗口就绪"),
-                              QStringLiteral("界面启动调用已返回"), QStringLiteral("首帧完成，界面就绪")};
+const QStringList kStageOrder{QStringLiteral("数据目录 "), QStringLiteral("设置就绪"),
+                              QStringLiteral("窗口就绪"), QStringLiteral("界面启动调用已返回"),
+                              QStringLiteral("首帧完成，界面就绪")};
 
 // The "[启动]" lines of a log, checked for their form: "[启动] " + text + "（" + ms + "ms）".
 QStringList stageTexts(const QStringList& lines) {
@@ -46,8 +48,20 @@ TEST(StartupTest, InProcessSequenceTitleAndFirstFrame) {
     EXPECT_EQ(app.window().windowTitle(), QStringLiteral("Ruva Orbel v7.0.1"));
     EXPECT_NE(app.window().findChild<RuvaApp*>(), nullptr);
     const QString log = appData.filePath(QStringLiteral("RUVA/Orbel/logs/ruva.log"));
-    ASSERT_TRUE(test::waitUntil([&] { return stageTexts(test::readLines(log)).size() == 4; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return stageTexts(test::readLines(log)).size() == kStageOrder.size(); }));
     expectStageOrder(stageTexts(test::readLines(log)), appData.filePath(QStringLiteral("RUVA/Orbel")));
+
+    // The settings holder is registered, and closing the window writes its file.
+    EXPECT_EQ(&app.holders().get<SettingsCubit>(), &app.settings());
+    const QString settingsFile = appData.filePath(QStringLiteral("RUVA/Orbel/settings.json"));
+    EXPECT_FALSE(QFile::exists(settingsFile));
+    app.settings().setThemeMode(ThemeMode::dark);
+    app.window().close();
+    ASSERT_TRUE(test::waitUntil([&] { return !app.window().isVisible(); }));
+    QFile file(settingsFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\"themeMode\": \"dark\""));
   }
   uninstallCrashHandlersForTesting();
   AppLogger::instance().resetForTesting();
