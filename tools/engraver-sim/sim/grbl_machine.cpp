@@ -302,6 +302,9 @@ void GrblMachine::criticalAlarm(int code) {
 void GrblMachine::service() {
   if (!running_) return;
   while (!critical_ && !sleep_) {
+    // While the board runs its own job the host's lines are answered at once, never queued
+    // behind the job's.
+    if (runner_.active() && takeHostLine()) continue;
     if (pending_) {
       if (!progressPending()) break;
       continue;
@@ -416,6 +419,7 @@ bool GrblMachine::progressPending() {
   }
   const Pending done = std::move(p);
   pending_.reset();
+  if (done.fromJob && executor_.idle() && runner_.active()) runner_.markDone(done.sourceEnd);
   reply(done, done.reply);
   return true;
 }

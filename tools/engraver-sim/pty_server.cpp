@@ -1,0 +1,114 @@
+#include "pty_server.h"
+
+#include "sim/engraver_sim.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace orbel::sim {
+
+namespace {
+
+bool writeAll(int fd, const QByteArray& bytes) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+        continue;
+      }
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+int servePty(const SimOptions& options) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    std::fprintf(stderr, "engraver-sim: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
+    return 1;
+  }
+  const char* path = ::ptsname(master);
+  // Raw line discipline, as a serial port; our own handle on the terminal keeps it alive until the
+  // peer has shown up, after which a hang-up reads as EIO.
+  int slave = ::open(path, O_RDWR | O_NOCTTY);
+  if (slave >= 0) {
+    termios tio{};
+    if (::tcgetattr(slave, &tio) == 0) {
+      ::cfmakeraw(&tio);
+      ::cfsetispeed(&tio, B57600);
+      ::cfsetospeed(&tio, B57600);
+      ::tcsetattr(slave, TCSANOW, &tio);
+    }
+  }
+  std::printf("%s\n", path);
+  std::fflush(stdout);
+
+  EngraverSim sim(options.config);
+  bool linkDown = false;
+  sim.setOutputSink([&](const QByteArray& bytes) {
+    if (!writeAll(master, bytes)) linkDown = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t violationsShown = 0;
+  qsizetype linesShown = 0;
+  bool peerSeen = false;
+  char buffer[4096];
+  while (!linkDown) {
+    const auto next = sim.nextEventIn();
+    int timeoutMs = 50;
+    if (next) timeoutMs = static_cast<int>(std::min<long long>(50, (next->count() + 999) / 1000));
+    pollfd p{master, POLLIN, 0};
+    const int ready = ::poll(&p, 1, timeoutMs);
+    const auto elapsed =
+        std::chrono::duration_cast<SimDuration>(std::chrono::steady_clock::now() - start) - sim.now();
+    if (elapsed.count() > 0) sim.advance(elapsed);
+    if (ready > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) {
+        if (!peerSeen && slave >= 0) {
+          ::close(slave);
+          slave = -1;
+        }
+        peerSeen = true;
+        sim.write(QByteArrayView(buffer, n));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        if (peerSeen) break;  // the peer hung up
+        ::usleep(20'000);
+      }
+    }
+    for (; violationsShown < sim.violations().size(); ++violationsShown) {
+      const SimViolation& v = sim.violations()[violationsShown];
+      std::fprintf(stderr, "engraver-sim: violation at %.3f s: %s\n", static_cast<double>(v.at.count()) / 1e6,
+                   qPrintable(v.text));
+    }
+    if (options.verbose) {
+      for (; linesShown < sim.receivedLines().size(); ++linesShown) {
+        std::fprintf(stderr, "engraver-sim: < %s\n", sim.receivedLines()[linesShown].constData());
+      }
+    }
+    if (sim.hungUp()) {
+      std::fprintf(stderr, "engraver-sim: hanging up as told\n");
+      break;
+    }
+  }
+  if (slave >= 0) ::close(slave);
+  ::close(master);
+  return 0;
+}
+
+}  // namespace orbel::sim
