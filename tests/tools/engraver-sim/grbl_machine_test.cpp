@@ -61,12 +61,12 @@ TEST(GrblMachine, ListsEverySettingTheProgramReads) {
   rig.line("$$");
   const Lines out = rig.take();
   ASSERT_EQ(out.back(), "ok");
-  for (const QByteArray& expected :
+  for (const char* expected :
        {"$0=10",        "$10=3",        "$12=0.002",    "$25=500.000", "$30=1000",      "$31=0",
         "$32=1",        "$40=0",        "$41=0",        "$42=0",       "$43=0",         "$44=0",
         "$45=1000",     "$46=0",        "$100=80.000",  "$103=80.000", "$110=6000.000", "$120=1000.000",
         "$122=100.000", "$130=300.000", "$131=400.000", "$133=360.000"}) {
-    EXPECT_TRUE(out.contains(QByteArray(expected))) << expected.toStdString();
+    EXPECT_TRUE(out.contains(QByteArray(expected))) << expected;
   }
   EXPECT_EQ(out.size(), 45 + 2);  // 45 settings, the first "ok" and the last
 }

@@ -43,6 +43,7 @@ const QList<Switch>& switches() {
       {"hang-up-after", "BYTES", "fault: hang up after receiving this many bytes"},
       {"error-line", "LINE:CODE", "fault: answer the LINE-th command line (1 = first) with error:CODE"},
       {"seed", "N", "seed of the random faults (default 1)"},
+      {"pty", "", "serve on a new pseudo-terminal (the default, and for now the only way)"},
       {"verbose", "", "echo every command line the engraver takes to standard error"},
       {"help", "", "show this text"},
   };
@@ -236,6 +237,8 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString&
       const auto v = number(0, std::numeric_limits<long long>::max());
       if (!v) return bad();
       c.faults.seed = static_cast<std::uint64_t>(*v);
+    } else if (arg == QLatin1String("pty")) {
+      // Serving on a pseudo-terminal is what the program does.
     } else if (arg == QLatin1String("verbose")) {
       options.verbose = true;
     } else if (arg == QLatin1String("help")) {

@@ -1,0 +1,93 @@
+#include "sim/sim_options.h"
+
+#include <gtest/gtest.h>
+
+namespace orbel::sim {
+namespace {
+
+TEST(SimOptions, ReadsEverySwitchIntoTheConfig) {
+  QString error;
+  const auto options = parseSimOptions(QStringList{"--pty",
+                                                   "--model",
+                                                   "0x44",
+                                                   "--rx-buffer=256",
+                                                   "--travel",
+                                                   "300x200",
+                                                   "--soft-limits",
+                                                   "--storage",
+                                                   "0",
+                                                   "--bundle",
+                                                   "105:3.2.1",
+                                                   "--apps",
+                                                   "system=1.0.0,grbl=3.0.0,ruva=1.1.0",
+                                                   "--start-app",
+                                                   "system",
+                                                   "--powered-off",
+                                                   "--baud",
+                                                   "57600",
+                                                   "--time-scale",
+                                                   "0",
+                                                   "--drop-data",
+                                                   "5",
+                                                   "--delay-ms",
+                                                   "20",
+                                                   "--garble",
+                                                   "0.01",
+                                                   "--hang-up-after",
+                                                   "1000",
+                                                   "--error-line",
+                                                   "3:9",
+                                                   "--seed",
+                                                   "42"},
+                                       error);
+  ASSERT_TRUE(options) << error.toStdString();
+  const SimConfig& c = options->config;
+  EXPECT_EQ(c.modelCode, 0x44);
+  EXPECT_EQ(c.rxBuffer, 256);
+  EXPECT_EQ(c.travelX, 300);
+  EXPECT_EQ(c.travelY, 200);
+  EXPECT_TRUE(c.softLimits);
+  EXPECT_EQ(c.storageSize, 0);
+  EXPECT_EQ(c.bundleChannel, 105);
+  EXPECT_EQ(c.bundlePatch, 1);
+  ASSERT_EQ(c.apps.size(), 3u);
+  EXPECT_EQ(c.apps[2], (SimAppEntry{2, 1, 1, 0}));
+  EXPECT_EQ(c.startApp, 1);
+  EXPECT_FALSE(c.poweredOn);
+  EXPECT_EQ(c.baud, 57600);
+  EXPECT_EQ(c.timeScale, 0);
+  EXPECT_EQ(c.faults.dropEveryNthData, 5);
+  EXPECT_EQ(c.faults.replyDelay, std::chrono::milliseconds(20));
+  EXPECT_DOUBLE_EQ(c.faults.garbleProbability, 0.01);
+  EXPECT_EQ(c.faults.hangUpAfterBytes, 1000);
+  EXPECT_EQ(c.faults.errorLine, 3);
+  EXPECT_EQ(c.faults.errorCode, 9);
+  EXPECT_EQ(c.faults.seed, 42u);
+  EXPECT_FALSE(parseSimOptions({"--model", "plain"}, error)->config.makerProtocol());
+}
+
+TEST(SimOptions, RefusesWhatItCannotRead) {
+  for (const QStringList& args : std::vector<QStringList>{{"--nope"},
+                                                          {"--model"},
+                                                          {"--model", "x"},
+                                                          {"--travel", "400"},
+                                                          {"--bundle", "200:3.1"},
+                                                          {"--apps", "grbl"},
+                                                          {"--garble", "2"},
+                                                          {"--error-line", "0:9"},
+                                                          {"stray"}}) {
+    QString error;
+    EXPECT_FALSE(parseSimOptions(args, error)) << args.join(' ').toStdString();
+    EXPECT_FALSE(error.isEmpty());
+  }
+  QString error;
+  EXPECT_TRUE(parseSimOptions({"--help"}, error)->help);
+  for (const char* documented : {"--model", "--rx-buffer", "--travel", "--storage", "--block-size",
+                                 "--bundle", "--apps", "--baud", "--time-scale", "--drop-data", "--delay-ms",
+                                 "--garble", "--hang-up-after", "--error-line", "--seed"}) {
+    EXPECT_TRUE(simOptionsHelp().contains(QLatin1String(documented))) << documented;
+  }
+}
+
+}  // namespace
+}  // namespace orbel::sim
