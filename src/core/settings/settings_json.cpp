@@ -41,8 +41,12 @@ std::optional<WindowPlacement> readWindow(const Json& value) {
   const double x = JsonRead::d(at(value, "x"), 0.0);
   const double y = JsonRead::d(at(value, "y"), 0.0);
   WindowPlacement placement{x, y, x + w, y + h, JsonRead::b(at(value, "maximized"), false)};
-  // Edges beyond the range of a double cannot be written back, so such a frame is not kept.
-  if (!std::isfinite(placement.right) || !std::isfinite(placement.bottom)) return std::nullopt;
+  // A frame whose edges overflow, or whose size is lost to rounding at huge coordinates, could
+  // not be written back as it was read; such a frame is not kept.
+  if (!std::isfinite(placement.right) || !std::isfinite(placement.bottom) || !(placement.width() > 0.0) ||
+      !(placement.height() > 0.0)) {
+    return std::nullopt;
+  }
   return placement;
 }
 

@@ -124,6 +124,7 @@ TEST(SettingsJsonTest, BadFieldsFallBackOneByOne) {
       {R"({"window": {"w": 100, "h": -1}})", [] { return C{}; }},
       {R"({"window": [1, 2, 3, 4]})", [] { return C{}; }},
       {R"({"window": {"w": 1e308, "h": 10, "x": 1e308}})", [] { return C{}; }},
+      {R"({"window": {"w": 800, "h": 600, "x": 1e75}})", [] { return C{}; }},
       {R"({"window": {"w": 800, "h": 600}})",
        [] {
          return C{.window = WindowPlacement{0, 0, 800, 600, false}};
