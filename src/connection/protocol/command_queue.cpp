@@ -16,6 +16,13 @@ const QString& disconnectedText() {
 QString exceptionText(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
+
+bool isPlainLine(const QString& line) {
+  for (QChar c : line) {
+    if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
+  }
+  return true;
+}
 }  // namespace
 
 CommandQueue::CommandQueue(SendFunction send, QObject* parent) : QObject(parent), send_(std::move(send)) {}
@@ -29,18 +36,22 @@ CommandReply CommandQueue::send(QString line) {
   if (line.endsWith(QLatin1Char('\n'))) line.chop(1);
   if (disposed_) return CommandReply::completed(GrblCommandResult{false, disconnectedText(), {}});
 
-  const GrblLineCheck check = GrblLineCheck::of(line, rxBuffer_);
-  if (!check.sendable()) {
-    const QString error = check.errorText();
-    AppLogger::instance().warning(QStringLiteral("[会话] ") + error);
-    return CommandReply::completed(GrblCommandResult{false, error, {}});
-  }
-
   Pending pending;
-  pending.bytes = check.line.toLatin1();
+  if (isPlainLine(line) && line.size() + 1 < rxBuffer_) {
+    // The common case, printable ASCII that fits: no copy through the full check.
+    pending.bytes = line.toLatin1();
+    pending.cost = static_cast<int>(line.size()) + 1;
+  } else {
+    const GrblLineCheck check = GrblLineCheck::of(line, rxBuffer_);
+    if (!check.sendable()) {
+      const QString error = check.errorText();
+      AppLogger::instance().warning(QStringLiteral("[会话] ") + error);
+      return CommandReply::completed(GrblCommandResult{false, error, {}});
+    }
+    pending.bytes = check.line.toLatin1();
+    pending.cost = check.cost;
+  }
   pending.bytes.append('\n');
-  pending.cost = check.cost;
-  pending.reply = CommandReply::pending();
   CommandReply reply = pending.reply;
   waiting_.push_back(std::move(pending));
   pump();

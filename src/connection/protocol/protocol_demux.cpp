@@ -103,15 +103,14 @@ void ProtocolDemux::appendText(const char* data, qsizetype size) {
 
 void ProtocolDemux::flushText() {
   textCut_ = false;
+  // Lines end in "\r" (the line feed never enters the buffer): chop that before looking for
+  // carriage returns inside the line, which are rare.
+  while (!text_.isEmpty() && text_.back() == '\r') text_.chop(1);
   if (text_.isEmpty()) return;
   if (text_.contains(static_cast<char>(kCarriageReturn))) text_.removeIf([](char c) { return c == '\r'; });
-  if (!text_.isEmpty()) {
-    const QString line = QString::fromLatin1(text_);
-    text_.resize(0);
-    if (!disposed_) Q_EMIT events(ProtocolEvent{GrblLineEvent{line}});
-    return;
-  }
+  const QString line = QString::fromLatin1(text_.constData(), text_.size());
   text_.resize(0);
+  if (!disposed_) Q_EMIT events(ProtocolEvent{GrblLineEvent{line}});
 }
 
 void ProtocolDemux::dispose() {

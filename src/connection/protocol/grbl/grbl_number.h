@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringView>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -30,12 +31,23 @@ inline std::optional<int> parseGrblInt(QStringView text) {
   return static_cast<int>(value);
 }
 
-// A finite decimal number; "nan", "inf" and overflowing values are not numbers.
+// A finite decimal number ("-12.5", "+3", ".5", "1e3"); "nan", "inf", spaces and overflowing
+// values are not numbers. Status reports carry several per line, so no locale-aware parsing.
 inline std::optional<double> parseGrblDouble(QStringView text) {
-  if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return std::nullopt;
-  bool ok = false;
-  const double value = text.toDouble(&ok);
-  if (!ok || !std::isfinite(value)) return std::nullopt;
+  if (text.startsWith(u'+')) text = text.sliced(1);
+  if (text.isEmpty() || text.size() > 64 || text.front() == u'+') return std::nullopt;
+  char buffer[64];
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    const bool allowed =
+        (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E';
+    if (!allowed) return std::nullopt;
+    buffer[i] = static_cast<char>(c);
+  }
+  double value = 0;
+  const char* end = buffer + text.size();
+  const auto [ptr, ec] = std::from_chars(buffer, end, value, std::chars_format::general);
+  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
