@@ -37,7 +37,8 @@ class ProtocolDemux : public QObject {
   void flushText();
   void startFrame();
   void leaveFrame();
-  // Handles one byte in frame mode; returns the bytes to feed again (a frame's remainder).
+  // Takes frame bytes from `index` on (one at a time until the length is known, then as many
+  // as the frame still needs) and emits the frame once it is complete.
   void feedFrame(QByteArrayView bytes, qsizetype& index);
 
   bool inFrame_ = false;
