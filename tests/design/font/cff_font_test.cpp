@@ -11,7 +11,7 @@
 namespace orbel {
 namespace {
 
-using test::CffSpec;
+using test::CffDefinition;
 using test::charstring;
 using test::Op;
 using Pts = std::vector<Point>;
@@ -20,8 +20,8 @@ constexpr Op rmoveto{21}, hmoveto{22}, rlineto{5}, hlineto{6}, vlineto{7}, rrcur
     hstem{1}, hintmask{19}, callsubr{10}, callgsubr{29}, ret{11}, flex{1235}, add{1210}, div{1212}, mul{1224},
     ifelse{1222}, dup{1227}, exch{1228};
 
-std::vector<Polyline> glyphs(const CffSpec& spec, uint32_t id = 0, double tolerance = 0.5) {
-  const CffFont font(test::cffTable(spec), 0);
+std::vector<Polyline> glyphs(const CffDefinition& def, uint32_t id = 0, double tolerance = 0.5) {
+  const CffFont font(test::cffTable(def), 0);
   return font.glyphPolylines(id, tolerance);
 }
 
@@ -119,12 +119,12 @@ TEST(CffFontTest, SubroutineBiasAndCalls) {
   EXPECT_EQ(CffIndex::bias(33900), 32768);
 
   // 1240 local subroutines: number -1131 + 5 is subroutine 5.
-  CffSpec spec{{charstring({0, 0, rmoveto, -1126, callsubr, 0, 9, callgsubr, endchar})}, {}, {}};
-  spec.globalSubrs = {charstring({0, 3, rlineto, ret})};
-  spec.localSubrs.assign(1240, charstring({1, 0, rlineto, ret}));
-  spec.localSubrs[5] = charstring({5, 0, rlineto, ret});
-  spec.charStrings[0] = charstring({0, 0, rmoveto, -1126, callsubr, -107, callgsubr, 400, callsubr, endchar});
-  const std::vector<Polyline> out = glyphs(spec);
+  CffDefinition def{{charstring({0, 0, rmoveto, -1126, callsubr, 0, 9, callgsubr, endchar})}, {}, {}};
+  def.globalSubrs = {charstring({0, 3, rlineto, ret})};
+  def.localSubrs.assign(1240, charstring({1, 0, rlineto, ret}));
+  def.localSubrs[5] = charstring({5, 0, rlineto, ret});
+  def.charStrings[0] = charstring({0, 0, rmoveto, -1126, callsubr, -107, callgsubr, 400, callsubr, endchar});
+  const std::vector<Polyline> out = glyphs(def);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].points, (Pts{{0, 0}, {5, 0}, {5, 3}}));  // 400 lies beyond the 1240 subroutines: nothing
 }
@@ -132,10 +132,10 @@ TEST(CffFontTest, SubroutineBiasAndCalls) {
 TEST(CffFontTest, NestingStopsAtDepth32AndTheLevelsAboveGoOn) {
   // Subroutine k draws a step right, calls k + 1, then a step up. The glyph is level 1, so
   // subroutine 30 runs at level 32 and its call of 31 (level 33) is not run.
-  CffSpec spec{{charstring({0, 0, rmoveto, -107, callsubr, endchar})}, {}, {}};
+  CffDefinition def{{charstring({0, 0, rmoveto, -107, callsubr, endchar})}, {}, {}};
   for (int k = 0; k < 40; ++k)
-    spec.localSubrs.push_back(charstring({1, 0, rlineto, k + 1 - 107, callsubr, 0, 1, rlineto, ret}));
-  const std::vector<Polyline> out = glyphs(spec);
+    def.localSubrs.push_back(charstring({1, 0, rlineto, k + 1 - 107, callsubr, 0, 1, rlineto, ret}));
+  const std::vector<Polyline> out = glyphs(def);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].points.size(), 1u + 31 + 31);
   EXPECT_EQ(Rect::around(out[0].points), (Rect{0, 0, 31, 31}));
@@ -143,15 +143,15 @@ TEST(CffFontTest, NestingStopsAtDepth32AndTheLevelsAboveGoOn) {
 }
 
 TEST(CffFontTest, CidKeyedFontPicksLocalSubroutinesThroughFdSelect) {
-  CffSpec spec;
-  spec.cid = true;
+  CffDefinition def;
+  def.cid = true;
   for (int g = 0; g < 20; ++g)
-    spec.charStrings.push_back(charstring({0, 0, rmoveto, -107, callsubr, endchar}));
-  spec.fdLocalSubrs = {{charstring({0, 10, rlineto, 10, 0, rlineto, ret})},   // FD 0: up then right
+    def.charStrings.push_back(charstring({0, 0, rmoveto, -107, callsubr, endchar}));
+  def.fdLocalSubrs = {{charstring({0, 10, rlineto, 10, 0, rlineto, ret})},   // FD 0: up then right
                        {charstring({10, 0, rlineto, 0, 10, rlineto, ret})}};  // FD 1: right then up
   // Format 3: glyphs 0..9 → FD 1, 10.. → FD 0 (to the glyph count; the sentinel is not read).
-  spec.fdSelect = test::Bytes().u8(3).u16(2).u16(0).u8(1).u16(10).u8(0).u16(20).data();
-  const CffFont font(test::cffTable(spec), 0);
+  def.fdSelect = test::Bytes().u8(3).u16(2).u16(0).u8(1).u16(10).u8(0).u16(20).data();
+  const CffFont font(test::cffTable(def), 0);
   EXPECT_TRUE(font.isCidKeyed());
   EXPECT_EQ(font.glyphCount(), 20u);
   for (uint32_t g : {0u, 9u})
@@ -160,9 +160,9 @@ TEST(CffFontTest, CidKeyedFontPicksLocalSubroutinesThroughFdSelect) {
     EXPECT_EQ(font.glyphPolylines(g, 1).at(0).points, (Pts{{0, 0}, {0, 10}, {10, 10}}));
 
   // Format 0: one byte per glyph.
-  spec.fdSelect = test::Bytes().u8(0).data();
-  for (int g = 0; g < 20; ++g) spec.fdSelect.append(char(g % 2));
-  const CffFont byGlyph(test::cffTable(spec), 0);
+  def.fdSelect = test::Bytes().u8(0).data();
+  for (int g = 0; g < 20; ++g) def.fdSelect.append(char(g % 2));
+  const CffFont byGlyph(test::cffTable(def), 0);
   EXPECT_EQ(byGlyph.glyphPolylines(3, 1).at(0).points, (Pts{{0, 0}, {10, 0}, {10, 10}}));
   EXPECT_EQ(byGlyph.glyphPolylines(4, 1).at(0).points, (Pts{{0, 0}, {0, 10}, {10, 10}}));
 }
@@ -190,14 +190,14 @@ TEST(CffFontTest, MalformedCharstringsGiveBlankGlyphs) {
 
 TEST(CffFontTest, ExponentialSubroutineFanOutEndsQuickly) {
   // Each subroutine calls the next one eight times: 8^31 calls if nothing stopped it.
-  CffSpec spec{{charstring({0, 0, rmoveto, -107, callsubr, endchar})}, {}, {}};
+  CffDefinition def{{charstring({0, 0, rmoveto, -107, callsubr, endchar})}, {}, {}};
   for (int k = 0; k < 40; ++k) {
     const double next = k + 1 - 107;
-    spec.localSubrs.push_back(
+    def.localSubrs.push_back(
         charstring({1,        1,    rlineto,  next, callsubr, next, callsubr, next, callsubr, next,
                     callsubr, next, callsubr, next, callsubr, next, callsubr, next, callsubr, ret}));
   }
-  EXPECT_TRUE(glyphs(spec).empty());  // the work limit ends it as a blank glyph
+  EXPECT_TRUE(glyphs(def).empty());  // the work limit ends it as a blank glyph
 }
 
 }  // namespace

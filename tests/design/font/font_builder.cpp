@@ -204,18 +204,18 @@ QByteArray privateWithSubrs(const std::vector<QByteArray>& subrs) {
 
 }  // namespace
 
-QByteArray cffTable(const CffSpec& spec) {
+QByteArray cffTable(const CffDefinition& def) {
   const QByteArray header = Bytes().u8(1).u8(0).u8(4).u8(4).data();
   const QByteArray names = cffIndex({"T"});
   const QByteArray strings = cffIndex({});
-  const QByteArray gsubrs = cffIndex(spec.globalSubrs);
-  const QByteArray charStrings = cffIndex(spec.charStrings);
+  const QByteArray gsubrs = cffIndex(def.globalSubrs);
+  const QByteArray charStrings = cffIndex(def.charStrings);
 
   auto topDict = [&](int charStringsAt, int privateSize, int privateAt, int fdArrayAt, int fdSelectAt) {
     QByteArray d;
-    if (spec.cid) d += dictInt(0) + dictInt(0) + dictInt(0) + QByteArray("\x0c\x1e", 2);
+    if (def.cid) d += dictInt(0) + dictInt(0) + dictInt(0) + QByteArray("\x0c\x1e", 2);
     d += dictInt(charStringsAt) + QByteArray(1, char(17));
-    if (spec.cid) {
+    if (def.cid) {
       d += dictInt(fdArrayAt) + QByteArray("\x0c\x24", 2);
       d += dictInt(fdSelectAt) + QByteArray("\x0c\x25", 2);
     } else {
@@ -229,15 +229,15 @@ QByteArray cffTable(const CffSpec& spec) {
 
   QByteArray tail;
   int privateSize = 0, privateAt = 0, fdArrayAt = 0, fdSelectAt = 0;
-  if (!spec.cid) {
-    const QByteArray priv = privateWithSubrs(spec.localSubrs);
-    privateSize = spec.localSubrs.empty() ? 0 : 6;
+  if (!def.cid) {
+    const QByteArray priv = privateWithSubrs(def.localSubrs);
+    privateSize = def.localSubrs.empty() ? 0 : 6;
     privateAt = pos;
     tail = priv;
   } else {
     // Private DICTs first, then the FDArray pointing at them, then FDSelect.
     std::vector<QByteArray> fontDicts;
-    for (const auto& subrs : spec.fdLocalSubrs) {
+    for (const auto& subrs : def.fdLocalSubrs) {
       const QByteArray priv = privateWithSubrs(subrs);
       fontDicts.push_back(dictInt(subrs.empty() ? 0 : 6) + dictInt(pos + int(tail.size())) +
                           QByteArray(1, char(18)));
@@ -246,7 +246,7 @@ QByteArray cffTable(const CffSpec& spec) {
     fdArrayAt = pos + int(tail.size());
     tail += cffIndex(fontDicts);
     fdSelectAt = pos + int(tail.size());
-    tail += spec.fdSelect;
+    tail += def.fdSelect;
   }
   const QByteArray top = cffIndex({topDict(charStringsAt, privateSize, privateAt, fdArrayAt, fdSelectAt)});
   return header + names + top + strings + gsubrs + charStrings + tail;

@@ -95,7 +95,7 @@ QByteArray charstring(std::initializer_list<CsItem> items);
 
 // A bare CFF table (header, Name, Top DICT, String and Global Subr INDEXes, CharStrings, private
 // DICTs with local subroutines), either name-keyed or CID-keyed with an FDArray and FDSelect.
-struct CffSpec {
+struct CffDefinition {
   std::vector<QByteArray> charStrings;
   std::vector<QByteArray> globalSubrs;
   std::vector<QByteArray> localSubrs;  // name-keyed font
@@ -103,7 +103,7 @@ struct CffSpec {
   std::vector<std::vector<QByteArray>> fdLocalSubrs;  // CID-keyed: one list per Font DICT
   QByteArray fdSelect;                                // CID-keyed: the FDSelect table bytes
 };
-QByteArray cffTable(const CffSpec& spec);
+QByteArray cffTable(const CffDefinition& def);
 QByteArray cffIndex(const std::vector<QByteArray>& objects);
 
 }  // namespace orbel::test
