@@ -42,11 +42,20 @@ class ImageProcessor {
   // Millimetres per working pixel in x and y; 0 where the working side is not positive.
   static Point mmPerPixel(QSize workingSize, double outputWidth, double outputHeight);
 
+  // Exactly columns × rows by nearest-neighbour sampling: target pixel i takes source pixel
+  // ⌊(i + ½) × source / target⌋. Sides below 1 give a null picture.
+  static QImage resized(const QImage& image, int columns, int rows);
+
   // Levels at the picture's own size.
   static ProcessedImage process(const QImage& image, ImageAlgorithm algorithm, int brightness);
 
-  // Gray 0..255 of one pixel, transparent parts composited over white paper.
+  // Gray 0..255 of one pixel (non-premultiplied ARGB), transparent parts composited over white
+  // paper. A pixel outside the picture reads as 0 in every channel, which is white.
   static int grayOfPixel(QRgb pixel);
+
+  // The picture as 32-bit ARGB that can be read directly: ARGB32 and RGB32 as they are, every
+  // other format converted (premultiplied colours are divided out).
+  static QImage directArgb(const QImage& image);
 };
 
 }  // namespace orbel
