@@ -1,0 +1,252 @@
+#include "design/io/design_file.h"
+
+#include <unistd.h>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "core/settings/json_read.h"
+#include "design/io/design_element_json.h"
+#include "design/io/design_file_error.h"
+
+namespace orbel {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::array<std::pair<GroupType, const char*>, 2> kGroupTypeNames{{
+    {GroupType::vector, "vector"},
+    {GroupType::image, "image"},
+}};
+constexpr std::array<std::pair<ScanDirection, const char*>, 4> kScanNames{{
+    {ScanDirection::topDown, "topDown"},
+    {ScanDirection::bottomUp, "bottomUp"},
+    {ScanDirection::leftRight, "leftRight"},
+    {ScanDirection::rightLeft, "rightLeft"},
+}};
+
+// Scan intervals the program can engrave at all: finer ones would ask for grids and programs
+// beyond any memory, coarser ones are no hatch.
+constexpr double kMinScanInterval = 0.01;
+constexpr double kMaxScanInterval = 10;
+
+template <typename Enum, std::size_t N>
+const char* nameOf(const std::array<std::pair<Enum, const char*>, N>& names, Enum value) {
+  for (const auto& [member, name] : names)
+    if (member == value) return name;
+  return names.front().second;
+}
+
+Json mxJson(const MxControl& mx) {
+  return Json{{"enabled", mx.enabled}, {"advanceOpen", mx.advanceOpen}, {"delayClose", mx.delayClose}};
+}
+
+MxControl readMx(const Json& value) {
+  const MxControl d;
+  return {JsonRead::b(JsonRead::field(value, "enabled"), d.enabled),
+          JsonRead::d(JsonRead::field(value, "advanceOpen"), d.advanceOpen),
+          JsonRead::d(JsonRead::field(value, "delayClose"), d.delayClose)};
+}
+
+Json settingsJson(const GroupSettings& s) {
+  return Json{
+      {"feedRate", s.feedRate},
+      {"power", s.power},
+      {"loopCount", s.loopCount},
+      {"m7", mxJson(s.m7)},
+      {"m8", mxJson(s.m8)},
+      {"z", Json{{"enabled", s.z.enabled}, {"startPos", s.z.startPos}, {"perLoopMove", s.z.perLoopMove}}},
+      {"startGcode", s.startGcode.toStdString()},
+      {"endGcode", s.endGcode.toStdString()},
+      {"output", s.output},
+      {"constantSpeed", s.constantSpeed},
+      {"constantPower", s.constantPower},
+      {"fill", s.fill},
+      {"scanInterval", s.scanInterval},
+      {"scanDir", nameOf(kScanNames, s.scanDir)},
+      {"overscan", s.overscan},
+      {"clustering", s.clustering}};
+}
+
+GroupSettings readSettings(const Json& value, bool fillFallback) {
+  const GroupSettings d;
+  GroupSettings s;
+  const double feed = JsonRead::d(JsonRead::field(value, "feedRate"), d.feedRate);
+  s.feedRate = feed > 0 ? feed : d.feedRate;
+  s.power = JsonRead::d(JsonRead::field(value, "power"), d.power);
+  const int loops = JsonRead::i(JsonRead::field(value, "loopCount"), d.loopCount);
+  s.loopCount = loops >= 0 ? loops : d.loopCount;
+  s.m7 = readMx(JsonRead::map(JsonRead::field(value, "m7")));
+  s.m8 = readMx(JsonRead::map(JsonRead::field(value, "m8")));
+  const Json& z = JsonRead::map(JsonRead::field(value, "z"));
+  s.z = ZConfig{JsonRead::b(JsonRead::field(z, "enabled"), d.z.enabled),
+                JsonRead::d(JsonRead::field(z, "startPos"), d.z.startPos),
+                JsonRead::d(JsonRead::field(z, "perLoopMove"), d.z.perLoopMove)};
+  s.startGcode = JsonRead::s(JsonRead::field(value, "startGcode"), d.startGcode);
+  s.endGcode = JsonRead::s(JsonRead::field(value, "endGcode"), d.endGcode);
+  s.output = JsonRead::b(JsonRead::field(value, "output"), d.output);
+  s.constantSpeed = JsonRead::b(JsonRead::field(value, "constantSpeed"), d.constantSpeed);
+  s.constantPower = JsonRead::b(JsonRead::field(value, "constantPower"), d.constantPower);
+  s.fill = JsonRead::b(JsonRead::field(value, "fill"), fillFallback);
+  const double interval = JsonRead::d(JsonRead::field(value, "scanInterval"), d.scanInterval);
+  s.scanInterval = interval >= kMinScanInterval && interval <= kMaxScanInterval ? interval : d.scanInterval;
+  s.scanDir = JsonRead::enumByName(JsonRead::field(value, "scanDir"), kScanNames, d.scanDir);
+  s.overscan = JsonRead::d(JsonRead::field(value, "overscan"), d.overscan);
+  s.clustering = JsonRead::b(JsonRead::field(value, "clustering"), d.clustering);
+  return s;
+}
+
+std::string colorText(std::uint32_t argb) {
+  std::array<char, 16> text{};
+  std::snprintf(text.data(), text.size(), "#%08X", static_cast<unsigned>(argb));
+  return text.data();
+}
+
+std::optional<std::uint32_t> readColor(const Json& value) {
+  if (!value.is_string()) return {};
+  const std::string& text = value.get_ref<const std::string&>();
+  if (text.size() != 9 || text[0] != '#') return {};
+  bool ok = false;
+  const uint colour = QString::fromStdString(text.substr(1)).toUInt(&ok, 16);
+  if (!ok) return {};
+  return colour;
+}
+
+Json groupJson(const DesignGroup& g) {
+  return Json{{"index", g.index},
+              {"name", g.name.toStdString()},
+              {"color", colorText(g.color)},
+              {"type", nameOf(kGroupTypeNames, g.type)},
+              {"settings", settingsJson(g.settings)}};
+}
+
+// The group, or nothing when the entry has no usable index.
+std::optional<DesignGroup> readGroup(const Json& value) {
+  if (!value.is_object()) return {};
+  const Json& index = JsonRead::field(value, "index");
+  if (!index.is_number_integer()) return {};
+  const int i = JsonRead::i(index, 0);
+  if (i < 0 || i == std::numeric_limits<int>::max()) return {};
+  const GroupType type =
+      JsonRead::enumByName(JsonRead::field(value, "type"), kGroupTypeNames, GroupType::vector);
+  DesignGroup g = DesignGroup::newGroup(i, type, type == GroupType::image);
+  g.name = JsonRead::s(JsonRead::field(value, "name"), g.name);
+  g.color = readColor(JsonRead::field(value, "color")).value_or(g.color);
+  g.settings = readSettings(JsonRead::map(JsonRead::field(value, "settings")), g.settings.fill);
+  return g;
+}
+
+}  // namespace
+
+Json DesignFile::toJson(const DesignDocument& document) {
+  Json groups = Json::array();
+  for (const DesignGroup& g : document.groups()) groups.push_back(groupJson(g));
+  Json elements = Json::array();
+  for (const ElementPtr& e : document.elements()) elements.push_back(DesignElementJson::toJson(*e));
+  return Json{
+      {"schemaVersion", kSchemaVersion}, {"groups", std::move(groups)}, {"elements", std::move(elements)}};
+}
+
+QByteArray DesignFile::encode(const DesignDocument& document) {
+  return QByteArray::fromStdString(toJson(document).dump(2) + "\n");
+}
+
+DesignFileRead DesignFile::decode(const QByteArray& bytes) {
+  Json root;
+  try {
+    root = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+  } catch (const nlohmann::json::exception& e) {
+    throw DesignFileError(DesignFileError::Kind::notJson, QString::fromUtf8(e.what()));
+  }
+  if (!root.is_object())
+    throw DesignFileError(DesignFileError::Kind::notADesign, QStringLiteral("top level"));
+
+  DesignFileRead read;
+  read.newerSchema = JsonRead::i(JsonRead::field(root, "schemaVersion"), kSchemaVersion) > kSchemaVersion;
+
+  std::vector<DesignGroup> groups;
+  QSet<int> indices;
+  const Json& groupList = JsonRead::field(root, "groups");
+  if (groupList.is_array()) {
+    for (const Json& entry : groupList) {
+      auto group = readGroup(entry);
+      if (!group || indices.contains(group->index)) {
+        ++read.skippedGroups;
+        continue;
+      }
+      indices.insert(group->index);
+      groups.push_back(std::move(*group));
+    }
+  }
+
+  // Elements keep the document's rules: each sits in an existing group of the matching type, and
+  // ids are unique (a repeated or missing id gets a fresh one rather than losing the element).
+  std::vector<ElementPtr> elements;
+  QSet<QString> ids;
+  const Json& elementList = JsonRead::field(root, "elements");
+  if (elementList.is_array()) {
+    for (const Json& entry : elementList) {
+      ElementPtr element = DesignElementJson::fromJson(entry);
+      const DesignGroup* group = nullptr;
+      if (element) {
+        for (const DesignGroup& g : groups)
+          if (g.index == element->groupIndex()) group = &g;
+      }
+      const bool isImage = element && element->kind() == ElementKind::image;
+      if (!group || (group->type == GroupType::image) != isImage) {
+        ++read.skippedElements;
+        continue;
+      }
+      if (element->id().isEmpty() || ids.contains(element->id())) {
+        element = element->copyWith(ElementChanges{.id = newElementId()});
+      }
+      ids.insert(element->id());
+      elements.push_back(std::move(element));
+    }
+  }
+  read.document = DesignDocument(std::move(groups), std::move(elements));
+  return read;
+}
+
+DesignFileRead DesignFile::load(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw DesignFileError(DesignFileError::Kind::unreadable,
+                          path + QStringLiteral(": ") + file.errorString());
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw DesignFileError(DesignFileError::Kind::unreadable,
+                          path + QStringLiteral(": ") + file.errorString());
+  }
+  return decode(bytes);
+}
+
+void DesignFile::save(const QString& path, const DesignDocument& document) {
+  const QByteArray bytes = encode(document);
+  const QString temporary = path + QStringLiteral(".tmp");
+  auto fail = [&](const QString& what) {
+    QFile::remove(temporary);
+    throw DesignFileError(DesignFileError::Kind::writeFailed, what);
+  };
+  {
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      fail(temporary + QStringLiteral(": ") + file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush())
+      fail(temporary + QStringLiteral(": ") + file.errorString());
+    // The bytes must be on disk before the rename makes them the design file.
+    if (::fsync(file.handle()) != 0) fail(temporary + QStringLiteral(": fsync failed"));
+  }
+  std::error_code error;
+  std::filesystem::rename(std::filesystem::path(temporary.toStdU16String()),
+                          std::filesystem::path(path.toStdU16String()), error);
+  if (error) fail(path + QStringLiteral(": ") + QString::fromStdString(error.message()));
+}
+
+}  // namespace orbel
