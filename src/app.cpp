@@ -2,28 +2,29 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "connection/device/grbl_profile_cache.h"
 #include "core/async/detached.h"
 #include "core/crash/crash_guard.h"
 #include "core/crash/crash_handlers.h"
 #include "core/logging/app_logger.h"
 #include "core/paths/app_paths.h"
+#include "core/ui/appearance_controller.h"
 #include "core/ui/qt_file_dialogs.h"
 #include "features/app_update/app_channel.h"
+#include "features/device/connection_cubit.h"
+#include "l10n/app_localizations.h"
 
 namespace orbel {
 
 namespace {
-
-// Until the message catalogue exists the title's channel label is the English one.
-QString englishChannelLabel(const QString& channel) {
-  return channel;
-}
 
 // Logs the end of the first rendered frame of the window, once.
 class FirstFrameWatcher : public QObject {
@@ -92,19 +93,58 @@ class FlushOnClose : public QObject {
 
 RuvaApp::RuvaApp(HolderRegistry& holders, QWidget* parent) : QWidget(parent), holders_(holders) {
   setObjectName(QStringLiteral("RuvaApp"));
-  auto* layout = new QVBoxLayout(this);
-  auto* name = new QLabel(QStringLiteral("Ruva Orbel"), this);
-  name->setAlignment(Qt::AlignCenter);
-  QFont font = name->font();
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  // The four pages of the shell, as they will be reached; for now they only name themselves.
+  auto* rail = new QWidget(this);
+  rail->setObjectName(QStringLiteral("NavigationRail"));
+  rail->setAttribute(Qt::WA_StyledBackground);
+  auto* railLayout = new QVBoxLayout(rail);
+  railLayout->setContentsMargins(8, 16, 8, 16);
+  for (int i = 0; i < 4; ++i) {
+    auto* entry = new QToolButton(rail);
+    entry->setAutoRaise(true);
+    entry->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    entry->setMinimumWidth(88);
+    railLayout->addWidget(entry);
+    navigation_.push_back(entry);
+  }
+  railLayout->addStretch();
+  layout->addWidget(rail);
+
+  auto* centre = new QVBoxLayout;
+  name_ = new QLabel(QStringLiteral("Ruva Orbel"), this);
+  name_->setAlignment(Qt::AlignCenter);
+  QFont font = name_->font();
   font.setPointSizeF(font.pointSizeF() * 2);
   font.setBold(true);
-  name->setFont(font);
-  auto* version = new QLabel(AppChannel::current().version().toString(), this);
-  version->setAlignment(Qt::AlignCenter);
-  layout->addStretch();
-  layout->addWidget(name);
-  layout->addWidget(version);
-  layout->addStretch();
+  name_->setFont(font);
+  version_ = new QLabel(this);
+  version_->setAlignment(Qt::AlignCenter);
+  description_ = new QLabel(this);
+  description_->setAlignment(Qt::AlignCenter);
+  centre->addStretch();
+  centre->addWidget(name_);
+  centre->addWidget(version_);
+  centre->addWidget(description_);
+  centre->addStretch();
+  layout->addLayout(centre, 1);
+  retranslate();
+}
+
+void RuvaApp::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) retranslate();
+  QWidget::changeEvent(event);
+}
+
+void RuvaApp::retranslate() {
+  const AppLocalizations& l10n = AppLocalizations::of();
+  const QString labels[] = {l10n.navHome(), l10n.navDevice(), l10n.navSettings(), l10n.navAbout()};
+  for (std::size_t i = 0; i < navigation_.size(); ++i) navigation_[i]->setText(labels[i]);
+  version_->setText(l10n.aboutVersion() + QStringLiteral(": ") + AppChannel::current().display());
+  description_->setText(l10n.aboutDescription());
 }
 
 Application::Application() = default;
@@ -128,16 +168,21 @@ void Application::start() {
   installCrashHandlers();
   stage(QStringLiteral("数据目录 ") + dataDir);
 
+  // The last device profile: the work area is known before any device is connected.
+  QCoro::waitFor(GrblProfileCache::instance().load());
+  stage(QStringLiteral("设备参数缓存就绪"));
+
   // Opening never fails and does no waiting of its own, so this returns at once.
   settingsStore_ = QCoro::waitFor(SettingsStore::open());
   stage(QStringLiteral("设置就绪"));
   settings_ = std::make_unique<SettingsCubit>(settingsStore_->latest(), *settingsStore_);
   holders_.registerInstance(settings_.get());
+  holders_.registerFactory<ConnectionCubit>([](HolderRegistry&) { return std::make_unique<ConnectionCubit>(); });
 
   window_ = std::make_unique<QMainWindow>();
-  window_->setWindowTitle(
-      windowTitleText(AppChannel::current(), englishChannelLabel(AppChannel::current().channel())));
   window_->resize(1280, 720);
+  // Language, title and theme follow the settings from here on.
+  appearance_ = std::make_unique<AppearanceController>(*settings_, window_.get());
   // The last changes reach the disk before the window goes (placement tracking comes later).
   new FlushOnClose(window_.get(), [settings = settings_.get()] { return settings->flush(); });
   stage(QStringLiteral("窗口就绪"));

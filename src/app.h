@@ -4,6 +4,10 @@
 #include <QMainWindow>
 #include <QString>
 #include <memory>
+#include <vector>
+
+class QLabel;
+class QToolButton;
 
 #include "core/settings/settings_cubit.h"
 #include "core/settings/settings_store.h"
@@ -11,16 +15,27 @@
 
 namespace orbel {
 
+class AppearanceController;
 class FileDialogs;
 
-// The root view of the user interface. For now a placeholder for the shell.
+// The root view of the user interface. For now a placeholder for the shell: the page names and
+// the product, in the interface language.
 class RuvaApp : public QWidget {
   Q_OBJECT
  public:
   explicit RuvaApp(HolderRegistry& holders, QWidget* parent = nullptr);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  void retranslate();
+
   HolderRegistry& holders_;
+  std::vector<QToolButton*> navigation_;
+  QLabel* name_ = nullptr;
+  QLabel* version_ = nullptr;
+  QLabel* description_ = nullptr;
 };
 
 // Composition root: the program's services, holders and main window, brought up in their fixed
@@ -46,6 +61,7 @@ class Application {
   std::unique_ptr<SettingsCubit> settings_;
   HolderRegistry holders_;
   std::unique_ptr<QMainWindow> window_;
+  std::unique_ptr<AppearanceController> appearance_;
   std::unique_ptr<FileDialogs> fileDialogs_;
 };
 

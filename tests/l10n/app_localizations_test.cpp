@@ -51,8 +51,10 @@ const std::vector<MessageArg> kSentinels{QStringLiteral("«A0»"), QStringLitera
                                          QStringLiteral("«C2»")};
 
 TEST(AppLocalizationsTest, HasAllKeysOfTheCatalogue) {
-  EXPECT_EQ(allMessages().size(), 560u);
-  EXPECT_EQ(l10n::kMessageKeyCount, 560u);
+  // The 560 screen texts plus the speed group name of the settings table and the home and About
+  // page texts.
+  EXPECT_EQ(allMessages().size(), 564u);
+  EXPECT_EQ(l10n::kMessageKeyCount, 564u);
 }
 
 TEST(AppLocalizationsTest, EveryTextIsNonEmptyInEveryLanguage) {

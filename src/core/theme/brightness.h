@@ -1,0 +1,7 @@
+#pragma once
+
+namespace orbel {
+
+enum class Brightness { light, dark };
+
+}  // namespace orbel
