@@ -52,7 +52,7 @@ TEST(FlowFramesTest, DeviceReadersRoundTripAndRefuseMalformedPayloads) {
 
   const QByteArray data = buildFlowData(0, "abc").payload;
   EXPECT_FALSE(tryParseFlowData(data.first(10)));                   // count says 3, 2 present
-  EXPECT_FALSE(tryParseFlowData(data + QByteArray("x")));           // one byte beyond count
+  EXPECT_FALSE(tryParseFlowData(QByteArray(data).append('x')));     // one byte beyond count
   EXPECT_FALSE(tryParseFlowData(QByteArray::fromHex("12000000")));  // header cut short
   EXPECT_FALSE(tryParseFlowBegin(buildFlowBegin(0, 0, 0, 0, 0).payload.first(19)));
   EXPECT_FALSE(tryParseFlowBegin(buildFlowEnd(1).payload));
