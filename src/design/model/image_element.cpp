@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/image/image_processor.h"
+
 namespace orbel {
 
 ImageElement::ImageElement(ElementCommon common, QImage image, ImageAdjustments adjustments,
@@ -61,6 +63,10 @@ QSize ImageElement::workingSize() const {
   }
   if (((adjustments_.rotate90 % 4) + 4) % 4 % 2 == 1) std::swap(w, h);
   return {w, h};
+}
+
+QImage ImageElement::workingImage() const {
+  return ImageProcessor::workingImage(image_, adjustments_);
 }
 
 Point ImageElement::mmPerPixel() const {

@@ -62,6 +62,8 @@ class ImageElement final : public DesignElement {
   int srcH() const;
   // Pixel size after the crop (when it is valid) and the quarter turns.
   QSize workingSize() const;
+  // The picture after the crop, quarter turns, mirror and inversion.
+  QImage workingImage() const;
   // Output millimetres per working pixel in x and y; 0 on an axis whose working side is 0.
   Point mmPerPixel() const;
   // A copy whose output size is the working size at the given millimetres per pixel; this
