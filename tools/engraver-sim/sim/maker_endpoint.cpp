@@ -37,7 +37,20 @@ MakerEndpoint::MakerEndpoint(const SimConfig& config, GrblMachine& grbl, FlowDev
 void MakerEndpoint::powerUp() {
   app_ = config_.makerProtocol() ? config_.startApp : app_code::grbl;
   poweredOn_ = config_.poweredOn || !config_.makerProtocol();
-  if (app_ == app_code::grbl && poweredOn_) grbl_.boot();
+  if (app_ == app_code::grbl && poweredOn_) {
+    grbl_.boot();
+    if (config_.busyJobBytes > 0) startBusyJob();
+  }
+}
+
+void MakerEndpoint::startBusyJob() {
+  // Slow moves, so the job is still running when the host asks.
+  const QByteArray lines = QByteArrayLiteral("G1 X10 F60\nG1 X0\n");
+  busyJob_.clear();
+  while (busyJob_.size() < config_.busyJobBytes) busyJob_ += lines;
+  busyJob_.truncate(config_.busyJobBytes);
+  const std::int64_t size = busyJob_.size();
+  grbl_.startJob(&busyJob_, 0, size, [size] { return size; });
 }
 
 bool MakerEndpoint::grblBusy() const {
@@ -166,6 +179,7 @@ void MakerEndpoint::control(const RuvaFrame& frame) {
 
 void MakerEndpoint::switchTo(int code) {
   if (code == app_) return;
+  if (config_.switchIgnored) return;
   bool present = false;
   for (const SimAppEntry& app : config_.apps) present = present || app.code == code;
   if (!present) return;  // the board has no such application and stays where it is

@@ -52,6 +52,7 @@ class MakerEndpoint {
   void control(const RuvaFrame& frame);
   void transfer(const RuvaFrame& frame, bool intact);
   void switchTo(int code);
+  void startBusyJob();
   void sendInfo(std::uint8_t ver, const QByteArray& payload);
   void sendFlowStatus();
   QByteArray appTable() const;
@@ -69,6 +70,7 @@ class MakerEndpoint {
   int bundleVersion_[3] = {0, 0, 0};
   std::uint64_t dataFrames_ = 0;
   std::uint64_t injectedDrops_ = 0;
+  QByteArray busyJob_;  // the job already running at power-up (--busy-job)
 };
 
 }  // namespace orbel::sim

@@ -55,7 +55,11 @@ struct SimConfig {
   // The applications on the board (row 0, the bundle, is added from the fields above).
   std::vector<SimAppEntry> apps = {{app_code::system, 1, 2, 0}, {app_code::grbl, 3, 1, 0}};
   int startApp = app_code::grbl;
+  // The board ignores application switches and stays where it is.
+  bool switchIgnored = false;
   bool poweredOn = true;
+  // A stored job of this many bytes is already running when the host connects; 0 = none.
+  std::int64_t busyJobBytes = 0;
   int hardwareMajor = 2;
   int hardwareMinor = 1;
   int hardwarePatch = 0;

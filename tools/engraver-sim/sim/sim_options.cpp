@@ -33,6 +33,8 @@ const QList<Switch>& switches() {
        "system=1.2.0,grbl=3.1.0)"},
       {"start-app", "NAME", "application running at start: system, ruva or grbl (default grbl)"},
       {"powered-off", "", "the board starts switched off until the host's power-on frame"},
+      {"switch-ignored", "", "the board ignores application switches and stays in its start application"},
+      {"busy-job", "BYTES", "a stored job of this many bytes is already running at start (default 0)"},
       {"baud", "RATE", "link pacing in bits per second, ten bits a byte; 0 = unpaced (default 0)"},
       {"time-scale", "F", "motion takes its feed-rate time times F; 0 = instantaneous (default 1)"},
       {"flash-rate", "BYTES/S", "how fast received job bytes are written to flash; 0 = at once (default 0)"},
@@ -196,6 +198,12 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString&
       c.startApp = *code;
     } else if (arg == QLatin1String("powered-off")) {
       c.poweredOn = false;
+    } else if (arg == QLatin1String("switch-ignored")) {
+      c.switchIgnored = true;
+    } else if (arg == QLatin1String("busy-job")) {
+      const auto v = number(0, 1LL << 24);
+      if (!v) return bad();
+      c.busyJobBytes = *v;
     } else if (arg == QLatin1String("baud")) {
       const auto v = number(0, 100'000'000);
       if (!v) return bad();
