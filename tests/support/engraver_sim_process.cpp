@@ -60,7 +60,7 @@ void EngraverSimProcess::kill() {
     process_.kill();
     process_.waitForFinished(kStartLimitMs);
   }
-  stderr_ += process_.readAllStandardError();
+  if (process_.isOpen()) stderr_ += process_.readAllStandardError();
   path_.clear();
 }
 
@@ -73,7 +73,7 @@ QString EngraverSimProcess::linkPath() const {
 }
 
 QByteArray EngraverSimProcess::standardError() {
-  stderr_ += process_.readAllStandardError();
+  if (process_.isOpen()) stderr_ += process_.readAllStandardError();
   return stderr_;
 }
 
