@@ -375,7 +375,8 @@ void Parser::readSpline() {
   int flags = 0;
   int declaredKnots = 0, declaredControls = 0, fitPoints = 0;
   int color = DxfEntity::kDefaultColor;
-  std::optional<double> pendingX;
+  double pendingX = 0;
+  bool havePendingX = false;  // a 20 counts only right after its 10
   while (const auto f = field()) {
     switch (f->codeNumber()) {
       case 70:
@@ -401,11 +402,12 @@ void Parser::readSpline() {
         break;
       case 10:
         pendingX = num(f->value);
+        havePendingX = true;
         break;
       case 20:
-        if (pendingX) {
-          curve.controlPoints.push_back({*pendingX, num(f->value)});
-          pendingX.reset();
+        if (havePendingX) {
+          curve.controlPoints.push_back({pendingX, num(f->value)});
+          havePendingX = false;
         }
         break;
       case 62:
