@@ -246,7 +246,7 @@ TEST(GrblMachine, HomingRequiredStartsLockedAndHomesToTheOrigin) {
   EXPECT_EQ(rig.machine.position(), (SimPoint{}));
 }
 
-TEST(GrblMachine, JogRunsUntilCancelled) {
+TEST(GrblMachine, JogRunsUntilCancelledAndBrakesBeforeItStops) {
   GrblRig rig;
   rig.line("$J=G91 X10 F600");
   EXPECT_EQ(rig.take(), (Lines{"ok"}));
@@ -255,15 +255,74 @@ TEST(GrblMachine, JogRunsUntilCancelled) {
   rig.line("G0 X0");
   EXPECT_EQ(rig.take(), (Lines{"error:9"}));  // no G-code while jogging
   rig.send(QByteArray(1, '\x85'));
+  // 10 mm/s at 1000 mm/s²: 10 ms and 0.05 mm of braking, still in Jog.
+  EXPECT_EQ(rig.machine.state(), SimGrblState::jog);
+  rig.line("G0 X0");
+  EXPECT_EQ(rig.take(), (Lines{"error:9"}));
+  rig.run(std::chrono::milliseconds(10));
   EXPECT_EQ(rig.machine.state(), SimGrblState::idle);
   rig.runSeconds(1);
-  EXPECT_DOUBLE_EQ(rig.machine.position().x, 5);
+  EXPECT_NEAR(rig.machine.position().x, 5.05, 1e-9);
+  // The parser continues from where the head stopped.
+  rig.line("$J=G91 X1 F600");
+  rig.runSeconds(1);
+  EXPECT_NEAR(rig.machine.position().x, 6.05, 1e-9);
   // Machine coordinates, absolute, regardless of the parser's distance mode.
   rig.line("G91");
   rig.line("$J=G53 G90 X20 F3000");
   rig.runSeconds(1);
   EXPECT_DOUBLE_EQ(rig.machine.position().x, 20);
   EXPECT_TRUE(rig.machine.executor().burns().empty());
+}
+
+// A framing run's weak beam: GRBL keeps the spindle state modal through jogs, refuses G-code while
+// a jog moves or brakes, and switches the spindle only once planned motion has finished.
+TEST(GrblMachine, BeamOffIsRefusedUntilTheJogHasEnded) {
+  GrblRig rig;
+  rig.line("M3 S10");
+  rig.line("$J=G91 X30 F600");
+  rig.line("M4 S0");
+  EXPECT_EQ(rig.take(), (Lines{"ok", "ok", "error:9"}));
+  rig.runSeconds(2.5);
+  rig.line("M4 S0");
+  rig.send("?");
+  const Lines moving = rig.take();
+  ASSERT_EQ(moving.size(), 2);
+  EXPECT_EQ(moving[0], "error:9");
+  EXPECT_TRUE(moving[1].startsWith("<Jog|")) << moving[1].toStdString();
+  EXPECT_TRUE(moving[1].contains("|FS:600,10|")) << moving[1].toStdString();
+  EXPECT_GT(rig.machine.executor().currentPower(), 0);
+  rig.runSeconds(1);  // the jog has ended: the beam still burns in constant-power mode
+  EXPECT_EQ(rig.machine.state(), SimGrblState::idle);
+  EXPECT_EQ(rig.machine.executor().currentPower(), 10);
+  rig.line("M4 S0");
+  EXPECT_EQ(rig.take(), (Lines{"ok"}));
+  EXPECT_EQ(rig.machine.executor().currentPower(), 0);
+  rig.line("$J=G91 X-30 F600");
+  rig.runSeconds(4);
+  EXPECT_EQ(rig.machine.executor().currentPower(), 0);
+  const auto& burns = rig.machine.executor().burns();
+  ASSERT_FALSE(burns.empty());
+  EXPECT_DOUBLE_EQ(burns.back().to.x, 30);  // only while the beam was on
+}
+
+TEST(GrblMachine, SpindleChangesWaitForPlannedMotionExceptLaserPowerChanges) {
+  struct Row {
+    QByteArray change;
+    bool waits;
+  };
+  const std::vector<Row> rows = {{"M5", true}, {"M3", true}, {"M4 S500", false}, {"S800", false}};
+  for (const Row& row : rows) {
+    GrblRig rig;
+    rig.line("M4 S100");
+    rig.line("G1 X10 F600");
+    rig.line(row.change);
+    rig.runSeconds(0.1);
+    const Lines early = rig.take();
+    EXPECT_EQ(early.size(), row.waits ? 2 : 3) << row.change.toStdString();
+    rig.runSeconds(1);
+    EXPECT_EQ(rig.take().size(), row.waits ? 1 : 0) << row.change.toStdString();
+  }
 }
 
 TEST(GrblMachine, SoftLimitsRefuseJogsAndLockOnMovesOutsideTheTravel) {

@@ -259,8 +259,9 @@ void GrblMachine::cycleStart() {
 void GrblMachine::jogCancel() {
   const MotionBlock* block = executor_.current();
   if (!block || block->kind != MotionBlock::Kind::jog) return;
-  executor_.flush();
-  interpreter_.syncPosition(executor_.position());
+  // The machine stays in Jog while it brakes; the parser learns where it stopped afterwards.
+  executor_.stopJog(settings_.value(120), settings_.value(121), settings_.value(122));
+  if (!executor_.stoppingJog()) interpreter_.syncPosition(executor_.position());
 }
 
 void GrblMachine::softReset() {
@@ -432,7 +433,9 @@ SimDuration GrblMachine::advance(SimDuration dt) {
     pending_->dwellLeft -= used;
     return used;
   }
+  const bool stopping = executor_.stoppingJog();
   const SimDuration used = executor_.advance(dt);
+  if (stopping && !executor_.stoppingJog()) interpreter_.syncPosition(executor_.position());
   updateRunner();
   return used;
 }

@@ -171,6 +171,10 @@ SimDuration MotionExecutor::advance(SimDuration dt) {
     appliedPower_ = blockPower(block, static_cast<double>(block.power.size() - 1), rate);
     planner_.pop_front();
     running_.reset();
+    if (stopping_) {
+      planner_.clear();
+      stopping_ = false;
+    }
     return used;
   }
   const double next = run.progress + static_cast<double>(dt.count()) / total;
@@ -184,6 +188,47 @@ void MotionExecutor::flush() {
   planner_.clear();
   running_.reset();
   hold_ = false;
+  stopping_ = false;
+  lastBurnKey_ = 0;
+}
+
+void MotionExecutor::stopJog(double accelX, double accelY, double accelZ) {
+  if (stopping_) return;
+  const MotionBlock* block = current();
+  const double rate = currentRate();
+  if (!block || block->kind != MotionBlock::Kind::jog || !running_ || rate <= 0 || running_->length <= 0) {
+    flush();
+    return;
+  }
+  const Running& run = *running_;
+  const double ux = (block->target.x - run.start.x) / run.length;
+  const double uy = (block->target.y - run.start.y) / run.length;
+  const double uz = (block->target.z - run.start.z) / run.length;
+  // The slowest axis bounds the deceleration along the direction of travel.
+  double accel = std::numeric_limits<double>::infinity();
+  if (std::fabs(ux) > 1e-12) accel = std::min(accel, accelX / std::fabs(ux));
+  if (std::fabs(uy) > 1e-12) accel = std::min(accel, accelY / std::fabs(uy));
+  if (std::fabs(uz) > 1e-12) accel = std::min(accel, accelZ / std::fabs(uz));
+  const double speed = rate / 60.0;  // mm/s
+  const double remaining = run.length * (1 - run.progress);
+  const double brake =
+      accel > 0 && std::isfinite(accel) ? std::min(remaining, speed * speed / (2 * accel)) : 0;
+  if (brake < 1e-6) {
+    flush();
+    return;
+  }
+  // A block at half the speed covers the braking distance in the braking time.
+  MotionBlock decel = *block;
+  decel.target = {position_.x + ux * brake, position_.y + uy * brake, position_.z + uz * brake};
+  decel.feed = rate / 2;
+  // M4 scales the power with the speed: on average half of what the full-speed move had.
+  if (settings_.laserMode() && block->spindle == SpindleMode::dynamic && block->feed > 0) {
+    for (double& power : decel.power) power *= decel.feed / block->feed;
+  }
+  planner_.clear();
+  running_.reset();
+  planner_.push_back(decel);
+  stopping_ = true;
   lastBurnKey_ = 0;
 }
 

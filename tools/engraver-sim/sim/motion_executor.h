@@ -34,6 +34,10 @@ class MotionExecutor {
   bool holding() const { return hold_; }
   // Stops at once where the head is and forgets every queued block.
   void flush();
+  // Jog cancel: the head decelerates along its path at the axes' accelerations (mm/s²) and stops;
+  // then every block, including any queued meanwhile, is dropped. Until then the jog is running.
+  void stopJog(double accelX, double accelY, double accelZ);
+  bool stoppingJog() const { return stopping_; }
 
   // The spindle output switched by M3/M4/M5 when nothing moves (synchronised lines).
   void applySpindle(SpindleMode mode, double speed);
@@ -76,6 +80,7 @@ class MotionExecutor {
   std::optional<Running> running_;
   SimPoint position_;
   bool hold_ = false;
+  bool stopping_ = false;
   SpindleMode appliedMode_ = SpindleMode::off;
   double appliedPower_ = 0;
   std::int64_t lastSourceEnd_ = -1;
