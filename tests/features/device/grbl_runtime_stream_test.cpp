@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include "features/device/raster_program.h"
+#include "features/device/runtime_rig.h"
+#include "sim/grbl_machine.h"
+
+namespace orbel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+sim::SimConfig fastMachine() {
+  sim::SimConfig config;
+  config.timeScale = 0.02;
+  return config;
+}
+
+// Motion at its real speed: the host keeps the planner full and the laser is burning most of the time.
+sim::SimConfig busyMachine() {
+  return sim::SimConfig{};
+}
+
+void expectSameBurns(const std::vector<sim::BurnSegment>& got, const std::vector<sim::BurnSegment>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].from.x, want[i].from.x, 1e-6) << i;
+    EXPECT_NEAR(got[i].from.y, want[i].from.y, 1e-6) << i;
+    EXPECT_NEAR(got[i].to.x, want[i].to.x, 1e-6) << i;
+    EXPECT_NEAR(got[i].to.y, want[i].to.y, 1e-6) << i;
+    EXPECT_NEAR(got[i].power, want[i].power, 1e-6) << i;
+  }
+}
+
+TEST(GrblRuntimeStreamTest, StreamsARasterJobToCompletionAsTheMachineWouldRunItLineByLine) {
+  RuntimeRig rig(fastMachine());
+  const QString program = QStringLiteral("; raster\n\n") + rasterProgram(3000);
+  std::vector<GrblRuntimeState> seen;
+  const ListenerHandle handle = rig.runtime->listen([&](const GrblRuntimeState& s) { seen.push_back(s); });
+  rig.runtime->startStream(program);
+  EXPECT_TRUE(rig.state().streaming);
+  EXPECT_EQ(rig.state().streamTotal, 3000);
+  ASSERT_TRUE(waitUntil([&] { return !rig.state().streaming; }, 60s));
+
+  const GrblRuntimeState& done = rig.state();
+  EXPECT_EQ(done.streamOutcome, StreamOutcome::completed);
+  EXPECT_EQ(done.streamDone, 3000);
+  EXPECT_EQ(done.streamDoneChars, done.streamTotalChars);
+  EXPECT_EQ(done.streamInFlight, 0);
+  EXPECT_EQ(rig.sim().receivedLines().size(), 3000);
+  EXPECT_TRUE(rig.sim().violations().empty());
+  // Progress only grows and never runs ahead of the device.
+  std::int64_t last = 0;
+  for (const GrblRuntimeState& s : seen) {
+    EXPECT_GE(s.streamDone, last);
+    EXPECT_LE(s.streamDone + s.streamInFlight, 3000);
+    last = s.streamDone;
+  }
+  ASSERT_TRUE(waitUntil([&] { return rig.sim().state() == sim::SimGrblState::idle; }, 30s));
+  expectSameBurns(rig.sim().burnMap(), unstreamedBurnMap(program, fastMachine()));
+  EXPECT_EQ(rig.log(QStringLiteral("[流式]")),
+            (QStringList{"[流式] 开始发送 3000 行 gcode (rxBuffer=128)", "[流式] 完成 (3000 行)"}));
+}
+
+TEST(GrblRuntimeStreamTest, ALongProgramIsCountedInTheBackgroundFirst) {
+  RuntimeRig rig(fastMachine());
+  QString program = rasterProgram(400);
+  program += QString(300'000, u'\n');  // past the size counted at once
+  rig.runtime->startStream(program);
+  EXPECT_TRUE(rig.state().streaming);
+  EXPECT_EQ(rig.state().streamTotal, 0);
+  ASSERT_TRUE(waitUntil([&] { return rig.state().streamTotal == 400; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return !rig.state().streaming; }, 30s));
+  EXPECT_EQ(rig.state().streamOutcome, StreamOutcome::completed);
+  EXPECT_EQ(rig.log(QStringLiteral("[流式]")),
+            (QStringList{"[流式] 开始发送 … 行 gcode (rxBuffer=128)", "[流式] 预扫描完成：400 行",
+                         "[流式] 完成 (400 行)"}));
+}
+
+TEST(GrblRuntimeStreamTest, ProgramsWithNothingToSendNeverStart) {
+  for (const QString& program : {QStringLiteral("; only\n\n  ; comments\n"), QString(300'000, u' ')}) {
+    RuntimeRig rig(fastMachine());
+    std::vector<GrblRuntimeState> seen;
+    const ListenerHandle handle = rig.runtime->listen([&](const GrblRuntimeState& s) { seen.push_back(s); });
+    rig.runtime->startStream(program);
+    ASSERT_TRUE(waitUntil([&] { return !rig.state().streaming; }, 10s));
+    EXPECT_EQ(rig.log(QStringLiteral("[流式] 无可发送 gcode")).size(), 1);
+    EXPECT_EQ(rig.state().streamOutcome, StreamOutcome::none);
+  }
+}
+
+TEST(GrblRuntimeStreamTest, RefusedLinesAreSkippedButTheJobIsNotCleanlyCompleted) {
+  sim::SimConfig config = fastMachine();
+  config.faults.errorLine = 3;
+  config.faults.errorCode = 20;
+  RuntimeRig rig(config);
+  rig.runtime->startStream(rasterProgram(200));
+  ASSERT_TRUE(waitUntil([&] { return !rig.state().streaming; }, 30s));
+  EXPECT_EQ(rig.state().streamOutcome, StreamOutcome::completedWithRefusals);
+  EXPECT_EQ(rig.state().streamRefused, 1);
+  EXPECT_EQ(rig.state().streamDone, 200);
+  EXPECT_EQ(rig.sim().receivedLines().size(), 200);
+  EXPECT_EQ(rig.log(QStringLiteral("行错误")), (QStringList{"[流式] 行错误: error:20 (M4 S0)"}));
+}
+
+TEST(GrblRuntimeStreamTest, ALockOutEndsTheJobAndTheRestIsNeverSent) {
+  sim::SimConfig config = fastMachine();
+  config.faults.errorLine = 50;
+  config.faults.errorCode = 9;
+  RuntimeRig rig(config);
+  rig.runtime->startStream(rasterProgram(2000));
+  ASSERT_TRUE(waitUntil([&] { return !rig.state().streaming; }, 30s));
+  EXPECT_EQ(rig.state().streamOutcome, StreamOutcome::failed);
+  EXPECT_EQ(rig.state().streamFailure, QStringLiteral("error:9"));
+  test::pumpEvents(300ms);
+  // Only what was already on its way when the refusal came: at most one receive buffer's worth.
+  EXPECT_LT(rig.sim().receivedLines().size(), 50 + 128 / 8);
+}
+
+TEST(GrblRuntimeStreamTest, AnAlarmDuringAJobEndsItWithoutUnlockingTheMachine) {
+  RuntimeRig rig(fastMachine());
+  rig.runtime->startStream(rasterProgram(2000));
+  ASSERT_TRUE(waitUntil([&] { return rig.state().streamDone > 100; }, 20s));
+  rig.sim().write(QByteArray(1, '\x18'));  // the machine is reset behind the host's back
+  ASSERT_TRUE(waitUntil([&] { return !rig.state().streaming; }, 5s));
+  EXPECT_EQ(rig.state().streamOutcome, StreamOutcome::failed);
+  // Seen as the alarm in a status report, or as the lock-out answer to a line: either ends it.
+  EXPECT_TRUE(rig.state().streamFailure == QStringLiteral("Alarm") ||
+              rig.state().streamFailure == QStringLiteral("error:9"));
+  const auto received = rig.sim().receivedLines().size();
+  test::pumpEvents(700ms);
+  EXPECT_EQ(rig.sim().receivedLines().size(), received);  // no "$X", no further line
+  EXPECT_EQ(rig.sim().state(), sim::SimGrblState::alarm);
+  EXPECT_TRUE(rig.log(QStringLiteral("$X")).isEmpty());
+}
+
+TEST(GrblRuntimeStreamTest, OutsideJobsAnAlarmIsUnlockedOncePerAlarm) {
+  sim::SimConfig config = busyMachine();
+  config.homingRequired = true;  // starts locked
+  RuntimeRig rig(config);
+  ASSERT_TRUE(waitUntil([&] { return rig.sim().state() == sim::SimGrblState::idle; }, 5s));
+  test::pumpEvents(600ms);  // several idle reports
+  EXPECT_EQ(rig.received("$X"), 1);
+  rig.sim().write("G1 X50 F600\n");
+  test::pumpEvents(100ms);
+  rig.sim().write(QByteArray(1, '\x18'));  // reset while moving: locked again
+  ASSERT_TRUE(waitUntil([&] { return rig.received("$X") == 2; }, 5s));
+  test::pumpEvents(600ms);
+  EXPECT_EQ(rig.received("$X"), 2);
+  EXPECT_EQ(rig.log(QStringLiteral("[状态] 检测到 Alarm，发送 $X 解锁")).size(), 2);
+}
+
+TEST(GrblRuntimeStreamTest, PauseHoldsAndResumeGoesOnWithoutLosingOrRepeatingALine) {
+  RuntimeRig rig(fastMachine());
+  const QString program = rasterProgram(1500);
+  rig.runtime->startStream(program);
+  ASSERT_TRUE(waitUntil([&] { return rig.state().streamDone > 300; }, 20s));
+  rig.runtime->pauseStream();
+  EXPECT_TRUE(rig.state().paused);
+  ASSERT_TRUE(waitUntil([&] { return rig.sim().state() == sim::SimGrblState::hold; }, 2s));
+  const sim::SimPoint held = rig.sim().position();
+  test::pumpEvents(300ms);
+  EXPECT_EQ(rig.sim().position(), held);
+  EXPECT_TRUE(rig.state().streaming);
+  rig.runtime->resumeStream();
+  EXPECT_FALSE(rig.state().paused);
+  ASSERT_TRUE(waitUntil([&] { return !rig.state().streaming; }, 30s));
+  EXPECT_EQ(rig.state().streamOutcome, StreamOutcome::completed);
+  QStringList sent;
+  for (const QByteArray& line : rig.sim().receivedLines()) sent << QString::fromLatin1(line);
+  EXPECT_EQ(sent, program.split(u'\n', Qt::SkipEmptyParts));
+  EXPECT_EQ(rig.log(QStringLiteral("[流式] 暂停")), (QStringList{"[流式] 暂停 (发送 !)"}));
+  EXPECT_EQ(rig.log(QStringLiteral("[流式] 恢复")), (QStringList{"[流式] 恢复 (发送 ~)"}));
+}
+
+TEST(GrblRuntimeStreamTest, StopResetsTheMachineAndPutsTheLaserOut) {
+  RuntimeRig rig(busyMachine());
+  rig.runtime->startStream(rasterProgram(2000));
+  ASSERT_TRUE(waitUntil(
+      [&] { return rig.state().streamDone > 200 && rig.sim().grbl().executor().currentPower() > 0; }, 20s));
+  EXPECT_TRUE(rig.runtime->cancelStream());
+  EXPECT_FALSE(rig.state().streaming);
+  EXPECT_FALSE(rig.state().paused);
+  EXPECT_EQ(rig.state().streamOutcome, StreamOutcome::cancelled);
+  EXPECT_EQ(rig.sim().grbl().executor().currentPower(), 0);
+  const auto received = rig.sim().receivedLines().size();
+  test::pumpEvents(500ms);
+  // After the reset only the unlock of the alarm it raised may follow.
+  for (auto i = received; i < rig.sim().receivedLines().size(); ++i)
+    EXPECT_EQ(rig.sim().receivedLines()[i], "$X");
+  EXPECT_EQ(rig.log(QStringLiteral("[停止]")), (QStringList{"[停止] 发送软复位 0x18"}));
+}
+
+TEST(GrblRuntimeStreamTest, AStopThatCannotBeSentKeepsTheJobAndSaysSo) {
+  RuntimeRig rig(fastMachine());
+  rig.runtime->startStream(rasterProgram(2000));
+  ASSERT_TRUE(waitUntil([&] { return rig.state().streamDone > 100; }, 20s));
+  rig.raw->breakLink();
+  EXPECT_FALSE(rig.runtime->cancelStream());
+  EXPECT_EQ(rig.state().warning, RuntimeWarning::stopNotSent);
+  EXPECT_NE(rig.state().streamOutcome, StreamOutcome::cancelled);
+  EXPECT_TRUE(rig.log(QStringLiteral("[流式] 已停止")).isEmpty());
+}
+
+TEST(GrblRuntimeStreamTest, DetachingDuringAJobHoldsAndResetsTheMachineFirst) {
+  RuntimeRig rig(busyMachine());
+  rig.runtime->startStream(rasterProgram(2000));
+  ASSERT_TRUE(waitUntil(
+      [&] { return rig.state().streamDone > 200 && rig.sim().grbl().executor().currentPower() > 0; }, 20s));
+  rig.runtime->detach();
+  EXPECT_EQ(rig.state(), GrblRuntimeState{});
+  EXPECT_EQ(rig.sim().grbl().executor().currentPower(), 0);
+  EXPECT_NE(rig.sim().state(), sim::SimGrblState::run);
+  EXPECT_TRUE(rig.raw->hostSent().endsWith(QByteArray("!\x18")));
+  const auto received = rig.sim().receivedLines().size();
+  test::pumpEvents(300ms);
+  EXPECT_EQ(rig.sim().receivedLines().size(), received);
+}
+
+TEST(GrblRuntimeStreamTest, ALostLinkNeverEndsAJobAsCompleted) {
+  RuntimeRig rig(fastMachine());
+  std::vector<GrblRuntimeState> seen;
+  const ListenerHandle handle = rig.runtime->listen([&](const GrblRuntimeState& s) { seen.push_back(s); });
+  rig.runtime->startStream(rasterProgram(2000));
+  ASSERT_TRUE(waitUntil([&] { return rig.state().streamDone > 100; }, 20s));
+  rig.raw->breakLink();
+  runTask(rig.session->dispose());  // every waiting line fails "disconnected"
+  ASSERT_TRUE(waitUntil([&] { return !rig.state().streaming; }, 5s));
+  EXPECT_EQ(rig.state().streamOutcome, StreamOutcome::failed);
+  EXPECT_EQ(rig.state().streamFailure, QStringLiteral("disconnected"));
+  rig.runtime->detach();
+  EXPECT_EQ(rig.state(), GrblRuntimeState{});
+  for (const GrblRuntimeState& s : seen) EXPECT_NE(s.streamOutcome, StreamOutcome::completed);
+  EXPECT_TRUE(rig.log(QStringLiteral("[流式] 完成")).isEmpty());
+}
+
+TEST(GrblRuntimeStreamTest, NothingStreamsWithoutASession) {
+  GrblRuntimeCubit runtime;
+  runtime.startStream(QStringLiteral("G0 X1\n"));
+  runtime.pauseStream();
+  EXPECT_EQ(runtime.state(), GrblRuntimeState{});
+  EXPECT_FALSE(runtime.sendRealtimeSafe("?"));
+}
+
+}  // namespace
+}  // namespace orbel::test
