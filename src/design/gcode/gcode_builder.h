@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QSizeF>
+#include <optional>
+#include <string>
+
+#include "design/geometry/point.h"
+
+namespace orbel {
+
+class DesignDocument;
+struct DesignGroup;
+
+// Turns a whole design into one G-code program: the preamble, one block per output group (header,
+// start commands, the passes, end commands) and a trailer that switches the laser off and parks
+// the head. Pure: reads the document, the curve tolerance in force and its own parameters.
+class GcodeBuilder {
+ public:
+  static constexpr int kMaxS = 1000;
+  static constexpr double kTravelFeed = 2000;
+
+  // The park position is clamped into the work area when one is given: a place chosen on a
+  // larger machine must not drive the head into the frame of this one.
+  // tolerance: the curve tolerance for flattening (mm); absent means the one in force now.
+  explicit GcodeBuilder(Point parkPosition, std::optional<QSizeF> workArea = std::nullopt,
+                        std::optional<double> tolerance = std::nullopt, int maxS = kMaxS,
+                        double travelFeed = kTravelFeed);
+
+  // The program, lines joined by single line feeds, none after the last line.
+  std::string build(const DesignDocument& document) const;
+
+  Point parkPosition() const { return parkPosition_; }
+
+  // power / 100 × maxS, halves away from zero, clamped to 0..maxS (0 for a non-finite power).
+  static int sValue(double powerPercent, int maxS = kMaxS);
+  // The point inside 0..width × 0..height; a coordinate that is not finite becomes 0. An area
+  // that is not a positive finite size leaves finite coordinates as they are.
+  static Point clampToArea(Point p, const std::optional<QSizeF>& area);
+
+ private:
+  void writeGroup(std::string& out, const DesignDocument& document, const DesignGroup& group) const;
+
+  Point parkPosition_;
+  double tolerance_;
+  int maxS_;
+  double travelFeed_;
+};
+
+}  // namespace orbel
