@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "connection/device/grbl_profile_cache.h"
 #include "core/async/detached.h"
 #include "core/crash/crash_guard.h"
 #include "core/crash/crash_handlers.h"
@@ -18,6 +19,7 @@
 #include "core/ui/appearance_controller.h"
 #include "core/ui/qt_file_dialogs.h"
 #include "features/app_update/app_channel.h"
+#include "features/device/connection_cubit.h"
 #include "l10n/app_localizations.h"
 
 namespace orbel {
@@ -166,12 +168,16 @@ void Application::start() {
   installCrashHandlers();
   stage(QStringLiteral("数据目录 ") + dataDir);
 
+  // The last device profile: the work area is known before any device is connected.
+  QCoro::waitFor(GrblProfileCache::instance().load());
+  stage(QStringLiteral("设备参数缓存就绪"));
 
   // Opening never fails and does no waiting of its own, so this returns at once.
   settingsStore_ = QCoro::waitFor(SettingsStore::open());
   stage(QStringLiteral("设置就绪"));
   settings_ = std::make_unique<SettingsCubit>(settingsStore_->latest(), *settingsStore_);
   holders_.registerInstance(settings_.get());
+  holders_.registerFactory<ConnectionCubit>([](HolderRegistry&) { return std::make_unique<ConnectionCubit>(); });
 
   window_ = std::make_unique<QMainWindow>();
   window_->resize(1280, 720);

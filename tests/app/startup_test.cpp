@@ -14,9 +14,9 @@
 namespace orbel {
 namespace {
 
-const QStringList kStageOrder{QStringLiteral("数据目录 "), QStringLiteral("设置就绪"),
-                              QStringLiteral("窗口就绪"), QStringLiteral("界面启动调用已返回"),
-                              QStringLiteral("首帧完成，界面就绪")};
+const QStringList kStageOrder{QStringLiteral("数据目录 "),          QStringLiteral("设备参数缓存就绪"),
+                              QStringLiteral("设置就绪"),           QStringLiteral("窗口就绪"),
+                              QStringLiteral("界面启动调用已返回"), QStringLiteral("首帧完成，界面就绪")};
 
 // The "[启动]" lines of a log, checked for their form: "[启动] " + text + "（" + ms + "ms）".
 QStringList stageTexts(const QStringList& lines) {
