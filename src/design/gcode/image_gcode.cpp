@@ -53,6 +53,7 @@ const char* directionName(ScanDirection dir) {
 
 constexpr int kClusterMinRun = 3;  // shorter runs go into the S list
 constexpr int kClusterMaxValues = 8;
+constexpr std::size_t kCachedRuns = 16;  // runs shorter than this have their lines kept whole
 
 class RasterWriter {
  public:
@@ -183,10 +184,7 @@ class RasterWriter {
         }
       } else {
         flush(d);
-        std::string& text = out_.text();
-        text += moveHead(run, d);
-        text += sText_[level];
-        out_.endLine();
+        out_.fedLine(runLine(run, level, d));
       }
       i = j;
     }
@@ -205,14 +203,32 @@ class RasterWriter {
 
   void flush(int d) {
     if (pending_.empty()) return;
-    std::string& text = out_.text();
-    text += moveHead(pending_.size(), d);
+    scratch_ = moveHead(pending_.size(), d);
     for (std::size_t i = 0; i < pending_.size(); ++i) {
-      if (i > 0) text += ':';
-      text += sText_[pending_[i]];
+      if (i > 0) scratch_ += ':';
+      scratch_ += sText_[pending_[i]];
     }
-    out_.endLine();
+    scratch_ += '\n';
+    out_.fedLine(scratch_);
     pending_.clear();
+  }
+
+  // "G1 X<run × pitch × d> S<level's S>" with its line feed; short runs (the common ones in a
+  // dithered picture) are kept whole per level.
+  std::string_view runLine(std::size_t run, uint8_t level, int d) {
+    if (run >= kCachedRuns) {
+      scratch_ = moveHead(run, d);
+      scratch_ += sText_[level];
+      scratch_ += '\n';
+      return scratch_;
+    }
+    std::string& line = runLines_[d > 0 ? 0 : 1][run * 256 + level];
+    if (line.empty()) {
+      line = moveHead(run, d);
+      line += sText_[level];
+      line += '\n';
+    }
+    return line;
   }
 
   // "G1 X<run × pitch × d> S", made once per run length and direction.
@@ -244,9 +260,55 @@ class RasterWriter {
   std::array<std::string, 256> sText_;
   std::array<std::string, 2> overscanLine_;
   std::array<std::vector<std::string>, 2> heads_;
+  std::array<std::vector<std::string>, 2> runLines_{std::vector<std::string>(kCachedRuns * 256),
+                                                    std::vector<std::string>(kCachedRuns * 256)};
+  std::string scratch_;
   std::vector<uint8_t> pixels_;  // the current line in travel order
   std::vector<uint8_t> pending_;
 };
+
+// An upper bound of the text a raster writes, from one quick pass over the levels: each run of
+// equal levels is at most one move line, or, packed into an S list, one value per pixel.
+std::size_t textBound(const ProcessedImage& image, int s, double pitch, double x0, double yTop,
+                      double overscan, ScanDirection dir) {
+  const int w = std::max(image.width, 0);
+  const int h = std::max(image.height, 0);
+  const bool horizontal = dir == ScanDirection::topDown || dir == ScanDirection::bottomUp;
+  // Characters of a distance or coordinate up to `value` in size: sign, digits, point, three decimals.
+  const auto number = [](double value) {
+    std::string text;
+    ImageNumberWriter::appendGnum(text, std::floor(value));
+    return text.size() + 5;
+  };
+  const std::size_t sMax = number(std::fabs(s)) - 3;  // sign, digits and ":" or line feed
+  const double longest = static_cast<double>(horizontal ? w : h) * std::fabs(pitch);
+  const double farthest = std::max(std::fabs(x0), std::fabs(yTop)) + (w + h) * std::fabs(pitch);
+  const std::size_t head = 4 + number(longest) + 2;                    // "G1 X" distance " S"
+  const std::size_t start = 4 + 4 + 2 * number(farthest) + 2 + 4 + 4;  // "G90", move, "G91"
+  const std::size_t ends = 4 + number(longest) + 4 + 4 + number(std::fabs(overscan)) + 4;  // travel, overscan
+  const std::size_t perLine = start + ends + 2 * (head + sMax);
+  std::size_t total = 256;
+  const std::size_t lines = static_cast<std::size_t>(horizontal ? h : w);
+  if (image.levels.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return total;
+  total += lines * perLine;
+  const auto runs = [&](const uint8_t* px, std::size_t n, std::size_t stride) {
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < n;) {
+      const uint8_t level = px[i * stride];
+      std::size_t j = i + 1;
+      while (j < n && px[j * stride] == level) ++j;
+      sum += head + (j - i < 3 ? (j - i) : 1) * sMax;
+      i = j;
+    }
+    return sum;
+  };
+  if (horizontal) {
+    for (int r = 0; r < h; ++r) total += runs(image.levels.data() + static_cast<std::size_t>(r) * w, w, 1);
+  } else {
+    for (int c = 0; c < w; ++c) total += runs(image.levels.data() + c, h, static_cast<std::size_t>(w));
+  }
+  return total;
+}
 
 }  // namespace
 
@@ -264,14 +326,10 @@ GcodeLines ImageGcode::generate(bool clustering, bool constantPower, bool consta
 void ImageGcode::write(std::string& program, bool clustering, bool constantPower, bool constantSpeed,
                        const ProcessedImage& image, int s, double feed, double pitch, double x0, double yTop,
                        double overscan, ScanDirection scanDir) {
-  // Measured first, so the text grows once to its final size instead of doubling its way there
-  // (which briefly holds three times the text).
-  ImageLineSink measure;
-  RasterWriter(measure, clustering, constantPower, constantSpeed, image, s, feed, pitch, x0, yTop, overscan,
-               scanDir)
-      .write();
-  program.reserve(program.size() + measure.measured());
+  // Room for the whole raster at once, so the text does not double its way there (which briefly
+  // holds three times the text).
   ImageLineSink sink(program);
+  sink.reserve(0, textBound(image, s, pitch, x0, yTop, overscan, scanDir));
   RasterWriter(sink, clustering, constantPower, constantSpeed, image, s, feed, pitch, x0, yTop, overscan,
                scanDir)
       .write();

@@ -2,6 +2,7 @@
 
 #include "design/gcode/gnum.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -10,43 +11,53 @@ namespace orbel {
 namespace {
 
 // A count of thousandths as gnum writes it: no trailing zeros, no point without decimals.
-void appendMilli(std::string& out, long long milli) {
+char* putMilli(char* out, long long milli) {
+  if (milli == 0) {
+    *out++ = '0';
+    return out;
+  }
   if (milli < 0) {
-    out.push_back('-');
+    *out++ = '-';
     milli = -milli;
   }
-  char buffer[24];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, milli / 1000);
-  out.append(buffer, end);
-  int frac = static_cast<int>(milli % 1000);
-  if (frac == 0) return;
-  char digits[4] = {char('0' + frac / 100), char('0' + frac / 10 % 10), char('0' + frac % 10), 0};
-  int length = 3;
-  while (digits[length - 1] == '0') --length;
-  out.push_back('.');
-  out.append(digits, length);
+  out = std::to_chars(out, out + 24, milli / 1000).ptr;
+  const int frac = static_cast<int>(milli % 1000);
+  if (frac == 0) return out;
+  *out++ = '.';
+  *out++ = char('0' + frac / 100);
+  if (frac % 100 == 0) return out;
+  *out++ = char('0' + frac / 10 % 10);
+  if (frac % 10 == 0) return out;
+  *out++ = char('0' + frac % 10);
+  return out;
+}
+
+// Below a million, value × 1000 is within 1.2e-7 of the exact product, so a fraction farther than
+// 1e-6 from one half rounds the same way as the exact decimal expansion would. Gives false when
+// the value must go through gnum.
+bool thousandths(double value, long long& milli) {
+  if (!(std::fabs(value) < 1e6)) return false;
+  const double scaled = value * 1000.0;
+  const double low = std::floor(scaled);
+  const double fraction = scaled - low;
+  if (std::fabs(fraction - 0.5) <= 1e-6) return false;
+  milli = static_cast<long long>(low) + (fraction > 0.5 ? 1 : 0);
+  return true;
 }
 
 }  // namespace
 
 void ImageNumberWriter::appendGnum(std::string& out, double value) {
-  // Below a million, value × 1000 is within 1.2e-7 of the exact product, so a fraction farther
-  // than 1e-6 from one half rounds the same way as the exact decimal expansion would.
-  if (std::fabs(value) < 1e6) {
-    const double scaled = value * 1000.0;
-    const double low = std::floor(scaled);
-    const double fraction = scaled - low;
-    if (std::fabs(fraction - 0.5) > 1e-6) {
-      const long long milli = static_cast<long long>(low) + (fraction > 0.5 ? 1 : 0);
-      if (milli == 0) {
-        out.push_back('0');
-      } else {
-        appendMilli(out, milli);
-      }
-      return;
-    }
-  }
-  orbel::appendGnum(out, value);
+  char buffer[kMaxChars];
+  out.append(buffer, put(buffer, value));
+}
+
+char* ImageNumberWriter::put(char* out, double value) {
+  long long milli = 0;
+  if (thousandths(value, milli)) return putMilli(out, milli);
+  std::string text = gnum(value);
+  text.resize(std::min(text.size(), kMaxChars));
+  return std::copy(text.begin(), text.end(), out);
 }
 
 void ImageNumberWriter::appendWhole(std::string& out, double value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace orbel {
@@ -11,8 +12,13 @@ namespace orbel {
 // that is exact) go through gnum itself. The text is always exactly what gnum gives.
 class ImageNumberWriter {
  public:
+  // The longest text put() can write.
+  static constexpr std::size_t kMaxChars = 400;
+
   // gnum(value) with three decimals, appended.
   static void appendGnum(std::string& out, double value);
+  // The same written at `out`, which must have room for kMaxChars; gives the end.
+  static char* put(char* out, double value);
   // A feed as a whole number (halves away from zero), appended: 6000, 1235.
   static void appendWhole(std::string& out, double value);
   // An integer, appended.

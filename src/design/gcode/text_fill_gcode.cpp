@@ -17,50 +17,50 @@ bool finite(Point p) {
   return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-struct Sweep {
-  ImageLineSink& out;
-  bool horizontal;
-  bool constantSpeed;
-  std::string burnTail;  // " S" + S
-  std::string position;  // the current line's position, formatted once per line
+// Writes the moves of one scan line at a time, each line assembled in place and appended once.
+class Sweep {
+ public:
+  Sweep(ImageLineSink& out, bool horizontal, bool constantSpeed, int s)
+      : out_(out),
+        horizontal_(horizontal),
+        constantSpeed_(constantSpeed),
+        burnTail_(" S" + std::to_string(s)) {}
 
-  // "X<v> Y<u>" for a horizontal line at u, "X<u> Y<v>" for a vertical one.
-  void point(std::string& text, double along) const {
-    text += 'X';
-    if (horizontal) {
-      ImageNumberWriter::appendGnum(text, along);
-      text += " Y";
-      text += position;
+  // The line position, formatted once for all the moves on it.
+  void startLine(double u) {
+    char* end = ImageNumberWriter::put(position_, u);
+    positionLength_ = static_cast<std::size_t>(end - position_);
+  }
+
+  void travel(double along) { move(constantSpeed_ ? "G1 X" : "G0 X", along, constantSpeed_ ? " S0" : ""); }
+  void burn(double along) { move("G1 X", along, burnTail_); }
+  void runOn(double along) { move("G1 X", along, " S0"); }
+
+ private:
+  // head, then "<v> Y<u>" for a horizontal line at u or "<u> Y<v>" for a vertical one, then tail.
+  void move(std::string_view head, double along, std::string_view tail) {
+    char* p = std::copy(head.begin(), head.end(), line_);
+    if (horizontal_) {
+      p = ImageNumberWriter::put(p, along);
+      p = std::copy_n(" Y", 2, p);
+      p = std::copy_n(position_, positionLength_, p);
     } else {
-      text += position;
-      text += " Y";
-      ImageNumberWriter::appendGnum(text, along);
+      p = std::copy_n(position_, positionLength_, p);
+      p = std::copy_n(" Y", 2, p);
+      p = ImageNumberWriter::put(p, along);
     }
+    p = std::copy(tail.begin(), tail.end(), p);
+    *p++ = '\n';
+    out_.fedLine({line_, static_cast<std::size_t>(p - line_)});
   }
 
-  void travel(double along) {
-    std::string& text = out.text();
-    text += constantSpeed ? "G1 " : "G0 ";
-    point(text, along);
-    if (constantSpeed) text += " S0";
-    out.endLine();
-  }
-
-  void burn(double along) {
-    std::string& text = out.text();
-    text += "G1 ";
-    point(text, along);
-    text += burnTail;
-    out.endLine();
-  }
-
-  void runOn(double along) {
-    std::string& text = out.text();
-    text += "G1 ";
-    point(text, along);
-    text += " S0";
-    out.endLine();
-  }
+  ImageLineSink& out_;
+  const bool horizontal_;
+  const bool constantSpeed_;
+  const std::string burnTail_;  // " S" + S
+  char position_[ImageNumberWriter::kMaxChars];
+  std::size_t positionLength_ = 0;
+  char line_[2 * ImageNumberWriter::kMaxChars + 64];
 };
 
 void fill(ImageLineSink& out, bool constantPower, bool constantSpeed, std::span<const Polyline> contours,
@@ -100,37 +100,58 @@ void fill(ImageLineSink& out, bool constantPower, bool constantSpeed, std::span<
   const double last = horizontal ? (descending ? minY : maxY) : (descending ? minX : maxX);
   const double step = descending ? -interval : interval;
 
-  HatchEdgeTable table(std::move(edges), descending);
-  Sweep sweep{out, horizontal, constantSpeed, " S" + std::to_string(s), {}};
-  std::vector<double> crossings;
-  long long k = 0;
-  for (double u = first; descending ? u >= last : u <= last; ++k) {
-    table.crossingsAt(u, crossings);
-    const std::size_t m = crossings.size();
-    if (m >= 2) {
-      sweep.position.clear();
-      ImageNumberWriter::appendGnum(sweep.position, u);
-      double end = 0;
-      if (k % 2 == 0) {
-        for (std::size_t j = 0; j + 1 < m; j += 2) {
-          sweep.travel(crossings[j]);
-          sweep.burn(crossings[j + 1]);
-          end = crossings[j + 1];
-        }
-        if (overscan > 0) sweep.runOn(end + overscan);
-      } else {
-        for (std::size_t j = m; j >= 2; j -= 2) {
-          sweep.travel(crossings[j - 1]);
-          sweep.burn(crossings[j - 2]);
-          end = crossings[j - 2];
-        }
-        if (overscan > 0) sweep.runOn(end - overscan);
-      }
+  // Scan positions by repeated addition; the sweep ends early if the interval no longer moves
+  // the position (it would never end).
+  const auto forEachLine = [&](HatchEdgeTable& table, const auto& visit) {
+    std::vector<double> crossings;
+    long long k = 0;
+    for (double u = first; descending ? u >= last : u <= last; ++k) {
+      table.crossingsAt(u, crossings);
+      visit(u, k, crossings);
+      const double next = u + step;
+      if (next == u) break;
+      u = next;
     }
-    const double next = u + step;
-    if (next == u) break;  // the interval is lost against the position's magnitude
-    u = next;
+  };
+
+  // A first pass counts the spans, so the text can be given its size once: a hatch of small
+  // text runs to megabytes, and growing it step by step copies it over and over.
+  {
+    HatchEdgeTable counting(edges, descending);
+    std::size_t spans = 0;
+    forEachLine(counting,
+                [&](double, long long, const std::vector<double>& c) { spans += c.size() / 2 + 1; });
+    const double far = std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minY), std::fabs(maxY)}) +
+                       std::max(0.0, overscan);
+    std::string widest;
+    ImageNumberWriter::appendGnum(widest, std::floor(far));
+    const std::size_t number = widest.size() + 5;  // sign, point and three decimals
+    out.reserve(spans * 2, spans * 2 * (4 + 2 * number + 2 + 14 + 1));
   }
+
+  HatchEdgeTable table(std::move(edges), descending);
+  Sweep sweep(out, horizontal, constantSpeed, s);
+  forEachLine(table, [&](double u, long long k, const std::vector<double>& crossings) {
+    const std::size_t m = crossings.size();
+    if (m < 2) return;
+    sweep.startLine(u);
+    double end = 0;
+    if (k % 2 == 0) {
+      for (std::size_t j = 0; j + 1 < m; j += 2) {
+        sweep.travel(crossings[j]);
+        sweep.burn(crossings[j + 1]);
+        end = crossings[j + 1];
+      }
+      if (overscan > 0) sweep.runOn(end + overscan);
+    } else {
+      for (std::size_t j = m; j >= 2; j -= 2) {
+        sweep.travel(crossings[j - 1]);
+        sweep.burn(crossings[j - 2]);
+        end = crossings[j - 2];
+      }
+      if (overscan > 0) sweep.runOn(end - overscan);
+    }
+  });
   out.line("M5");
 }
 
