@@ -95,7 +95,8 @@ TEST(GrblRuntimePtyTest, PauseResumeAndStopOnTheMachine) {
   pumpEvents(600ms);
   EXPECT_LE(rig.runtime.state().streamDone, heldAt + 20);  // only what the planner could still take
   rig.runtime.resumeStream();
-  ASSERT_TRUE(waitUntil([&] { return rig.machineState() == GrblState::run; }, 3s));
+  // Progress shows the resume; a short Run between two polled reports may go unseen.
+  ASSERT_TRUE(waitUntil([&] { return rig.machineState() != GrblState::hold; }, 3s));
   ASSERT_TRUE(waitUntil([&] { return rig.runtime.state().streamDone > heldAt + 100; }, 30s));
   EXPECT_TRUE(rig.runtime.cancelStream());
   EXPECT_FALSE(rig.runtime.state().streaming);
