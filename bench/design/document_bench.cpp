@@ -18,7 +18,7 @@ namespace {
 using namespace orbel;
 
 // Never fires: the benchmark measures the edits, not the text re-bake.
-class IdleTimer : public RebakeTimer {
+class IdleTimer : public OneShotTimer {
  public:
   void start(std::chrono::milliseconds, std::function<void()>) override {}
   void stop() override {}

@@ -27,7 +27,8 @@ QCoro::Task<std::unique_ptr<SettingsStore>> SettingsStore::open(Services service
 QCoro::Task<std::unique_ptr<SettingsStore>> SettingsStore::openAt(std::optional<QString> filePath,
                                                                   Services services) {
   if (!services.files) services.files = std::make_unique<LocalSettingsFileSystem>();
-  if (!services.timer) services.timer = std::make_unique<QtSettingsWriteTimer>();
+  // A five-minute delay need not be precise; a coarse timer saves wake-ups.
+  if (!services.timer) services.timer = std::make_unique<QtOneShotTimer>(Qt::CoarseTimer);
   SettingsState loaded;
   if (filePath) {
     try {

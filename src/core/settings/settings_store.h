@@ -10,7 +10,7 @@
 
 #include "core/settings/settings_file_system.h"
 #include "core/settings/settings_state.h"
-#include "core/settings/settings_write_timer.h"
+#include "core/async/one_shot_timer.h"
 
 namespace orbel {
 
@@ -26,7 +26,7 @@ class SettingsStore {
   // What the store works with; absent parts are the real disk and a Qt timer.
   struct Services {
     std::unique_ptr<SettingsFileSystem> files;
-    std::unique_ptr<SettingsWriteTimer> timer;
+    std::unique_ptr<OneShotTimer> timer;
   };
 
   // Loads "settings.json" from AppPaths' data directory (the platform's one before AppPaths is
@@ -71,7 +71,7 @@ class SettingsStore {
   std::optional<QString> filePath_;
   SettingsState latest_;
   std::unique_ptr<SettingsFileSystem> files_;
-  std::unique_ptr<SettingsWriteTimer> timer_;
+  std::unique_ptr<OneShotTimer> timer_;
   bool writing_ = false;
   std::deque<std::coroutine_handle<>> waiters_;
 };

@@ -50,7 +50,7 @@ DocumentCubit::DocumentCubit() : DocumentCubit(Dependencies{}) {}
 
 DocumentCubit::DocumentCubit(Dependencies deps)
     : Cubit<DesignDocument>(DesignDocument{}), deps_(std::move(deps)) {
-  if (!deps_.rebakeTimer) deps_.rebakeTimer = std::make_unique<QtRebakeTimer>();
+  if (!deps_.rebakeTimer) deps_.rebakeTimer = std::make_unique<QtOneShotTimer>();
   if (!deps_.newId) deps_.newId = [] { return newElementId(); };
 }
 

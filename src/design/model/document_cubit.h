@@ -12,7 +12,7 @@
 #include "design/dxf/dxf_entity.h"
 #include "design/model/design_document.h"
 #include "design/model/image_element.h"
-#include "design/model/rebake_timer.h"
+#include "core/async/one_shot_timer.h"
 #include "design/model/revision.h"
 #include "design/model/text_element.h"
 
@@ -31,7 +31,7 @@ class DocumentCubit : public Cubit<DesignDocument> {
 
   // What the holder uses from outside; absent ones take the real thing.
   struct Dependencies {
-    std::unique_ptr<RebakeTimer> rebakeTimer;
+    std::unique_ptr<OneShotTimer> rebakeTimer;
     FontService* fonts = nullptr;
     std::function<QString()> newId;
   };

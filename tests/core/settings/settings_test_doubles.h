@@ -15,14 +15,14 @@
 
 #include "core/logging/app_logger.h"
 #include "core/settings/settings_file_system.h"
-#include "core/settings/settings_write_timer.h"
+#include "core/async/one_shot_timer.h"
 #include "support/test_support.h"
 
 namespace orbel::test {
 
 // A write timer the test fires by hand. The state lives in a shared record so the test keeps
 // seeing it after the store has taken the timer.
-class ManualWriteTimer : public SettingsWriteTimer {
+class ManualWriteTimer : public OneShotTimer {
  public:
   struct Record {
     bool active = false;

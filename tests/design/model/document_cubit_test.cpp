@@ -15,7 +15,7 @@ namespace {
 const QString kDejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 
 // Fired by hand.
-class FakeTimer : public RebakeTimer {
+class FakeTimer : public OneShotTimer {
  public:
   void start(std::chrono::milliseconds delay, std::function<void()> onTimeout) override {
     delay_ = delay;

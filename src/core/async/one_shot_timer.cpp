@@ -1,15 +1,16 @@
-#include "design/model/rebake_timer.h"
+#include "core/async/one_shot_timer.h"
 
 namespace orbel {
 
-QtRebakeTimer::QtRebakeTimer() {
+QtOneShotTimer::QtOneShotTimer(Qt::TimerType type) {
   timer_.setSingleShot(true);
+  timer_.setTimerType(type);
   QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
     if (auto callback = onTimeout_) callback();
   });
 }
 
-void QtRebakeTimer::start(std::chrono::milliseconds delay, std::function<void()> onTimeout) {
+void QtOneShotTimer::start(std::chrono::milliseconds delay, std::function<void()> onTimeout) {
   onTimeout_ = std::move(onTimeout);
   timer_.start(delay);
 }

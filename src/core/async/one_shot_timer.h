@@ -6,10 +6,11 @@
 
 namespace orbel {
 
-// The one-shot timer of the settings store's delayed write; tests fire it by hand.
-class SettingsWriteTimer {
+// A restartable one-shot timer behind an interface, so holders with delayed work (the settings
+// write, the text re-bake) can be driven by hand in tests.
+class OneShotTimer {
  public:
-  virtual ~SettingsWriteTimer() = default;
+  virtual ~OneShotTimer() = default;
   // Starts (or restarts) the timer; the callback runs once when it expires.
   virtual void start(std::chrono::milliseconds delay, std::function<void()> onTimeout) = 0;
   virtual void stop() = 0;
@@ -17,9 +18,9 @@ class SettingsWriteTimer {
 };
 
 // A QTimer on the event loop.
-class QtSettingsWriteTimer : public SettingsWriteTimer {
+class QtOneShotTimer : public OneShotTimer {
  public:
-  QtSettingsWriteTimer();
+  explicit QtOneShotTimer(Qt::TimerType type = Qt::PreciseTimer);
   void start(std::chrono::milliseconds delay, std::function<void()> onTimeout) override;
   void stop() override { timer_.stop(); }
   bool isActive() const override { return timer_.isActive(); }
