@@ -32,20 +32,41 @@ QCoro::Task<GrblCommandResult> GrblRuntimeCubit::command(QString line, QString l
   co_return co_await reply;
 }
 
+QCoro::Task<GrblCommandResult> GrblRuntimeCubit::jog(QString line, QString logLine) {
+  const std::weak_ptr<int> life = life_;
+  const std::chrono::milliseconds travel = travelTime({line});
+  const GrblCommandResult result = co_await command(line, logLine);
+  if (life.expired()) co_return result;
+  if (result.ok) {
+    // The controller acknowledges a jog once it is planned: until a later report says otherwise,
+    // the head may be moving even though the last report said Idle.
+    jogUnconfirmed_ = true;
+    jogTravel_ = travel;
+  }
+  co_return result;
+}
+
 QCoro::Task<GrblCommandResult> GrblRuntimeCubit::jogStep(double dx, double dy, double feed) {
   const QString line = MachineControlCommands::jogStep(dx, dy, feed);
-  return command(line, QStringLiteral("[手动点动] ") + line);
+  return jog(line, QStringLiteral("[手动点动] ") + line);
 }
 
 QCoro::Task<GrblCommandResult> GrblRuntimeCubit::jogContinuous(double dx, double dy, double feed) {
   const double maxX = session_ ? session_->travelMaxX() : 0;
   const double maxY = session_ ? session_->travelMaxY() : 0;
   const QString line = MachineControlCommands::jogContinuous(dx, dy, feed, maxX, maxY);
-  return command(line, QStringLiteral("[手动点动-连续] ") + line);
+  return jog(line, QStringLiteral("[手动点动-连续] ") + line);
 }
 
 QCoro::Task<GrblCommandResult> GrblRuntimeCubit::home() {
-  return command(QStringLiteral("$H"), QStringLiteral("[归位] 发送 $H"));
+  const std::weak_ptr<int> life = life_;
+  const bool jogging = jogUnconfirmed_ || (state().status && state().status->state == GrblState::jog);
+  if (session_ && !deviceBusyOffline() && jogging) {
+    // GRBL refuses "$H" unless it stands idle (or in alarm): a jog still moving must end first.
+    co_await waitOutOfJog(jogTravel_ + timing_.jogSettleMargin);
+    if (life.expired()) co_return GrblCommandResult{false, kNotConnected, {}};
+  }
+  co_return co_await command(QStringLiteral("$H"), QStringLiteral("[归位] 发送 $H"));
 }
 
 QCoro::Task<GrblCommandResult> GrblRuntimeCubit::sendConsole(QString line) {

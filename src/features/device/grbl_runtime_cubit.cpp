@@ -1,5 +1,6 @@
 #include "features/device/grbl_runtime_cubit.h"
 
+#include <QCoreApplication>
 #include <deque>
 
 #include "connection/device/device_errors.h"
@@ -25,12 +26,44 @@ const QString kLockedOut = QStringLiteral("error:9");
 struct GrblRuntimeCubit::StreamRun {
   QString program;
   bool cancelled = false;
+  // Resumes the stream's coroutine while it waits, so ending the run never leaves it suspended on
+  // an answer that may not come any more.
+  std::function<void()> wake;
   bool counted = false;
   GcodeTotals totals;
   std::int64_t done = 0;
   std::int64_t doneChars = 0;
   std::int64_t refused = 0;
 };
+
+namespace {
+
+// Waits for a reply, or for the run to end, whichever comes first.
+struct RunWait {
+  CommandReply reply;
+  GrblRuntimeCubit::StreamRun* run;
+  bool await_ready() const noexcept { return reply.isDone() || run->cancelled; }
+  void await_suspend(std::coroutine_handle<> handle) const {
+    auto resumed = std::make_shared<bool>(false);
+    auto resume = [handle, resumed] {
+      if (*resumed) return;
+      *resumed = true;
+      handle.resume();
+    };
+    run->wake = resume;
+    reply.onDone(QCoreApplication::instance(), [resume](const GrblCommandResult&) { resume(); });
+  }
+  void await_resume() const { run->wake = nullptr; }
+};
+
+}  // namespace
+
+void GrblRuntimeCubit::endRun(const std::shared_ptr<StreamRun>& run) {
+  if (!run) return;
+  run->cancelled = true;
+  // The coroutine sees the run over and returns at once: nothing of it stays suspended.
+  if (std::function<void()> wake = std::exchange(run->wake, nullptr)) wake();
+}
 
 struct GrblRuntimeCubit::LineResult {
   CommandReply reply;
@@ -89,18 +122,18 @@ void GrblRuntimeCubit::stopRunningJobBeforeLeaving() {
   logger().warning(QStringLiteral("[运行时] 断开前停止正在进行的作业（! + 0x18）"));
   sendRealtimeSafe(GrblRealtime::bytes(GrblRealtime::hold));
   sendRealtimeSafe(GrblRealtime::bytes(GrblRealtime::softReset));
+  // What the job still had queued must never follow the reset.
+  if (session_) session_->queue().abort(QStringLiteral("detached"));
 }
 
 void GrblRuntimeCubit::detach(bool keepOfflineJob) {
   stopRunningJobBeforeLeaving();
   stopPolling();
   QObject::disconnect(statusConnection_);
-  if (run_) {
-    run_->cancelled = true;
-    run_.reset();
-  }
+  endRun(std::exchange(run_, nullptr));
   ++framingGeneration_;
   framingStop_ = true;
+  jogUnconfirmed_ = false;
   session_ = nullptr;
   wakeStatusWaiters(false);
   if (keepOfflineJob) {
@@ -181,6 +214,7 @@ CommandReply GrblRuntimeCubit::yieldOnce() {
 
 void GrblRuntimeCubit::onStatus(const GrblStatus& status) {
   if (!session_) return;
+  jogUnconfirmed_ = false;
   publish(state().copyWith({.status = status}));
   if (status.state == GrblState::alarm) {
     if (state().streaming) {
@@ -260,7 +294,9 @@ QCoro::Task<void> GrblRuntimeCubit::runStream(std::shared_ptr<StreamRun> run) {
     GcodeReader counter(run->program);
     GcodeTotals totals;
     while (!counter.countSome(kCountChunk, totals)) {
-      co_await yieldOnce();
+      // Named, not a temporary inside the co_await: g++ 12 destroys such temporaries twice.
+      const RunWait turn{yieldOnce(), run.get()};
+      co_await turn;
       if (life.expired() || !runValid(run)) co_return;
     }
     if (!runValid(run)) co_return;
@@ -308,7 +344,8 @@ QCoro::Task<void> GrblRuntimeCubit::runStream(std::shared_ptr<StreamRun> run) {
     }
     const LineResult oldest = std::move(outstanding.front());
     outstanding.pop_front();
-    co_await oldest.reply;
+    const RunWait answer{oldest.reply, run.get()};
+    co_await answer;
     if (life.expired() || !runValid(run)) co_return;
     account(*run, oldest);
     if (!runValid(run)) co_return;
@@ -372,8 +409,8 @@ void GrblRuntimeCubit::publishProgress(StreamRun& run, bool force) {
 
 void GrblRuntimeCubit::failStream(const QString& reason, const QString& logLine) {
   if (!run_) return;
-  const std::shared_ptr<StreamRun> run = std::move(run_);
-  run->cancelled = true;
+  const std::shared_ptr<StreamRun> run = std::exchange(run_, nullptr);
+  endRun(run);
   publish(state().copyWith({.streaming = false,
                             .paused = false,
                             .streamDone = run->done,
@@ -408,15 +445,14 @@ bool GrblRuntimeCubit::cancelStream() {
     publish(state().copyWith({.warning = RuntimeWarning::stopNotSent}));
     return false;
   }
-  if (run_) {
-    run_->cancelled = true;
+  if (const std::shared_ptr<StreamRun> run = std::exchange(run_, nullptr)) {
+    endRun(run);
     publish(state().copyWith({.streaming = false,
                               .paused = false,
-                              .streamDone = run_->done,
-                              .streamDoneChars = run_->doneChars,
-                              .streamRefused = run_->refused,
+                              .streamDone = run->done,
+                              .streamDoneChars = run->doneChars,
+                              .streamRefused = run->refused,
                               .streamOutcome = StreamOutcome::cancelled}));
-    run_.reset();
   } else {
     publish(
         state().copyWith({.streaming = false, .paused = false, .streamOutcome = StreamOutcome::cancelled}));

@@ -92,10 +92,14 @@ class GrblRuntimeCubit : public QObject, public Cubit<GrblRuntimeState> {
   // The shell's actions of the connection holder.
   void setConnectionActions(std::function<void()> retryLast, std::function<void()> notifyProfileRefreshed);
 
- private:
+ public:
   struct StreamRun;
+
+ private:
   struct LineResult;
 
+  // Marks the run over and resumes its coroutine if it waits.
+  void endRun(const std::shared_ptr<StreamRun>& run);
   void publish(GrblRuntimeState next) { emit(std::move(next)); }
   void onStatus(const GrblStatus& status);
   void pollStatus();
@@ -109,6 +113,7 @@ class GrblRuntimeCubit : public QObject, public Cubit<GrblRuntimeState> {
   // Queues a line through the attached session; a closed link completes it at once, failed.
   CommandReply queueLine(const QString& line);
   QCoro::Task<GrblCommandResult> command(QString line, QString logLine);
+  QCoro::Task<GrblCommandResult> jog(QString line, QString logLine);
 
   // A wake-up completed with ok true by the next status report, false at the time-out or when the
   // session goes.
@@ -137,6 +142,9 @@ class GrblRuntimeCubit : public QObject, public Cubit<GrblRuntimeState> {
   bool framingStop_ = false;
   std::uint64_t framingGeneration_ = 0;
   std::chrono::milliseconds framingTravel_{0};
+  // A jog was acknowledged and no status report has come since.
+  bool jogUnconfirmed_ = false;
+  std::chrono::milliseconds jogTravel_{0};
   std::shared_ptr<StreamRun> run_;
   std::chrono::steady_clock::time_point lastProgress_{};
   std::function<void()> retryLast_;

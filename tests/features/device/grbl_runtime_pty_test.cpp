@@ -134,16 +134,15 @@ TEST(GrblRuntimePtyTest, KillingTheEngraverMidJobLeavesTheHolderDetached) {
   for (const GrblRuntimeState& s : seen) EXPECT_NE(s.streamOutcome, StreamOutcome::completed);
 }
 
-// Disabled: "$H" right after a step jog is answered with an error on the pseudo-terminal run
-// (the in-process controls test covers homing); to be found and mended.
-TEST(GrblRuntimePtyTest, DISABLED_JogHomeFramingAndASettingsWriteBehaveAsOnGrbl) {
+TEST(GrblRuntimePtyTest, JogHomeFramingAndASettingsWriteBehaveAsOnGrbl) {
   PtyRig rig({"--homing"});
   ASSERT_FALSE(rig.path.isEmpty());
   ASSERT_TRUE(waitUntil([&] { return rig.machineState() == GrblState::idle; }, 5s));  // unlocked once
   EXPECT_TRUE(runTask(rig.runtime.writeConfigEntry(130, QStringLiteral("400"))).ok);
   EXPECT_EQ(runTask(rig.runtime.readConfig())[130]->numValue(), 400);
+  // Homing asked for right after a jog: GRBL refuses "$H" while it jogs, so the holder waits until
+  // a report shows the jog over (the last report before the jog still says Idle).
   EXPECT_TRUE(runTask(rig.runtime.jogStep(10, 5, 6000)).ok);
-  ASSERT_TRUE(waitUntil([&] { return rig.machineState() == GrblState::idle; }, 5s));
   EXPECT_TRUE(runTask(rig.runtime.home(), 30s).ok);
 
   runTask(rig.runtime.startJogPreview({"M3 S10", "$J=G90 X5 Y5 F3000", "$J=G91 Y10 F3000", "$J=G91 X20 F3000",

@@ -190,9 +190,9 @@ TEST(GrblRuntimeStreamTest, StopResetsTheMachineAndPutsTheLaserOut) {
   EXPECT_EQ(rig.log(QStringLiteral("[停止]")), (QStringList{"[停止] 发送软复位 0x18"}));
 }
 
-// Disabled: the assertions hold, but the stream's coroutine is still suspended when the rig goes,
-// and its frame is reported as a leak; to be mended with the stream's shutdown path.
-TEST(GrblRuntimeStreamTest, DISABLED_AStopThatCannotBeSentKeepsTheJobAndSaysSo) {
+// The holder then goes with the stream still waiting for answers that will never come: its
+// coroutine must end with it, not stay suspended (LeakSanitizer would report its frame).
+TEST(GrblRuntimeStreamTest, AStopThatCannotBeSentKeepsTheJobAndSaysSo) {
   RuntimeRig rig(fastMachine());
   rig.runtime->startStream(rasterProgram(2000));
   ASSERT_TRUE(waitUntil([&] { return rig.state().streamDone > 100; }, 20s));
@@ -203,9 +203,7 @@ TEST(GrblRuntimeStreamTest, DISABLED_AStopThatCannotBeSentKeepsTheJobAndSaysSo) 
   EXPECT_TRUE(rig.log(QStringLiteral("[流式] 已停止")).isEmpty());
 }
 
-// Disabled: the assertions hold, but the stream's coroutine is still suspended when the rig goes,
-// and its frame is reported as a leak; to be mended with the stream's shutdown path.
-TEST(GrblRuntimeStreamTest, DISABLED_DetachingDuringAJobHoldsAndResetsTheMachineFirst) {
+TEST(GrblRuntimeStreamTest, DetachingDuringAJobHoldsAndResetsTheMachineFirst) {
   RuntimeRig rig(busyMachine());
   rig.runtime->startStream(rasterProgram(2000));
   ASSERT_TRUE(waitUntil(
