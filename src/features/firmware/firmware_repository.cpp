@@ -1,0 +1,76 @@
+#include "features/firmware/firmware_repository.h"
+
+#include <QStringList>
+
+#include "connection/protocol/ruva/ruva_crc.h"
+#include "core/logging/app_logger.h"
+
+#ifndef ORBEL_UPDATE_CATALOG_URL
+#error "ORBEL_UPDATE_CATALOG_URL is set by the build"
+#endif
+
+namespace orbel {
+
+namespace {
+
+QString upperHex(std::uint32_t value) {
+  return QString::number(value, 16).toUpper();
+}
+
+}  // namespace
+
+QString FirmwareRepository::defaultCatalogUrl() {
+  return QStringLiteral(ORBEL_UPDATE_CATALOG_URL);
+}
+
+FirmwareRepository::FirmwareRepository(QString catalogUrl, std::unique_ptr<IoFirmwareHttpClient> client)
+    : catalogUrl_(std::move(catalogUrl)),
+      client_(client ? std::move(client) : std::make_unique<IoFirmwareHttpClient>()) {}
+
+FirmwareRepository::~FirmwareRepository() = default;
+
+QCoro::Task<FirmwareCatalog> FirmwareRepository::fetchCatalog() {
+  AppLogger& log = AppLogger::instance();
+  log.info(QStringLiteral("[固件] 取远端配置 ") + catalogUrl_);
+  const QString text = co_await client_->fetchText(catalogUrl_, IoFirmwareHttpClient::kCatalogMaxBytes);
+  FirmwareCatalog catalog = FirmwareCatalog::parse(text);
+  QStringList displays;
+  for (const FirmwareBundle& bundle : catalog.bundles) displays << bundle.display();
+  log.info(QStringLiteral("[固件] 配置里有 ") + QString::number(catalog.bundles.size()) +
+           QStringLiteral(" 个可用固件包：") + displays.join(QStringLiteral(", ")));
+  co_return catalog;
+}
+
+QCoro::Task<QByteArray> FirmwareRepository::fetchBin(FirmwareBin bin, FirmwareDownloadProgress onProgress) {
+  AppLogger& log = AppLogger::instance();
+  const QString name = ruvaAppName(bin.app);
+  if (const auto it = cache_.find(bin.binUrl); it != cache_.end()) {
+    log.info(QStringLiteral("[固件] 用缓存的 ") + name + QStringLiteral(" 固件（") +
+             QString::number(it->second.size()) + QStringLiteral(" 字节）"));
+    co_return it->second;
+  }
+  log.info(QStringLiteral("[固件] 下载 ") + name + QLatin1Char(' ') + bin.fwVersion.toString());
+  QByteArray bytes =
+      co_await client_->fetchBytes(bin.binUrl, std::move(onProgress), IoFirmwareHttpClient::kImageMaxBytes);
+  const std::uint32_t actual = ruvaCrc32(bytes);
+  if (actual != bin.binCrc) {
+    log.error(QStringLiteral("[固件] ") + name + QStringLiteral(" 固件校验失败：期望 0x") +
+              upperHex(bin.binCrc) + QStringLiteral("，实际 0x") + upperHex(actual));
+    throw FirmwareCrcError(bin.binCrc, actual);
+  }
+  log.info(QStringLiteral("[固件] ") + name + QStringLiteral(" 固件校验通过，") +
+           QString::number(bytes.size()) + QStringLiteral(" 字节"));
+  cache_.insert_or_assign(bin.binUrl, bytes);
+  co_return bytes;
+}
+
+void FirmwareRepository::cancel() {
+  client_->cancel();
+}
+
+void FirmwareRepository::dispose() {
+  cache_.clear();
+  client_->close();
+}
+
+}  // namespace orbel
