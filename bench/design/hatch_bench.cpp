@@ -58,14 +58,14 @@ void BM_HatchEdgeTable(benchmark::State& state) {
        orbel::reference::naiveFill(false, false, text, 1000, dir, 3000, 0.5, 0.05)) {
     expected += line + '\n';
   }
-  std::size_t size = 0;
+  std::string program;
   for (auto _ : state) {
-    std::string program;
+    program = {};
     orbel::TextFillGcode::write(program, false, false, text, 1000, dir, 3000, 0.5, 0.05);
-    size = program.size();
-    if (program != expected) state.SkipWithError("differs from the plain sweep");
     benchmark::DoNotOptimize(program.data());
   }
+  const std::size_t size = program.size();
+  if (program != expected) state.SkipWithError("differs from the plain sweep");
   std::size_t edges = 0;
   for (const Polyline& p : text) edges += p.points.size();
   state.counters["edges"] = double(edges);

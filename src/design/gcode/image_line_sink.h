@@ -9,15 +9,37 @@ namespace orbel {
 
 // Where the raster and hatch writers put their lines: appended to one program text (each line
 // followed by a line feed) or collected as a list of lines. Writers append a line's characters
-// to `text()` and then call `endLine()`; in the text form nothing is copied twice.
+// to `text()` and then call `endLine()`; in the text form nothing is copied twice. Writers of
+// many short lines can instead write each line in place (`beginLine`/`finishLine`): in the text
+// form those gather in a block that joins the text in one step.
 class ImageLineSink {
  public:
   explicit ImageLineSink(std::string& program) : program_(&program), current_(&program) {}
   explicit ImageLineSink(GcodeLines& lines) : lines_(&lines), current_(&scratch_) {}
   ImageLineSink(const ImageLineSink&) = delete;
   ImageLineSink& operator=(const ImageLineSink&) = delete;
+  ~ImageLineSink() { flush(); }
 
-  std::string& text() { return *current_; }
+  std::string& text() {
+    flush();
+    return *current_;
+  }
+
+  // Where to write the next line, with room for `room` characters including its line feed
+  // (at most kBlock). The line counts once finishLine is given its end.
+  char* beginLine(std::size_t room) {
+    if (program_ == nullptr) return block_;
+    if (kBlock - staged_ < room) flush();
+    return block_ + staged_;
+  }
+  void finishLine(const char* end) {
+    if (program_ != nullptr) {
+      staged_ = static_cast<std::size_t>(end - block_);
+    } else {
+      lines_->emplace_back(block_, static_cast<std::size_t>(end - block_) - 1);
+    }
+  }
+  static constexpr std::size_t kBlock = 1 << 16;
 
   // Room for about this many more lines and characters.
   void reserve(std::size_t lines, std::size_t chars) {
@@ -29,6 +51,7 @@ class ImageLineSink {
   }
 
   void endLine() {
+    flush();
     if (program_ != nullptr) {
       program_->push_back('\n');
     } else {
@@ -38,6 +61,7 @@ class ImageLineSink {
 
   // A whole line given with its line feed, appended in one step.
   void fedLine(std::string_view withFeed) {
+    flush();
     if (program_ != nullptr) {
       program_->append(withFeed);
     } else {
@@ -46,15 +70,23 @@ class ImageLineSink {
   }
 
   void line(std::string_view whole) {
-    current_->append(whole);
+    text().append(whole);
     endLine();
   }
 
  private:
+  void flush() {
+    if (staged_ == 0) return;
+    program_->append(block_, staged_);
+    staged_ = 0;
+  }
+
   std::string* program_ = nullptr;
   GcodeLines* lines_ = nullptr;
   std::string scratch_;
   std::string* current_;
+  std::size_t staged_ = 0;  // characters in block_ not yet in the text
+  char block_[kBlock];
 };
 
 }  // namespace orbel

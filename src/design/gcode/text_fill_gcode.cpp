@@ -39,7 +39,8 @@ class Sweep {
  private:
   // head, then "<v> Y<u>" for a horizontal line at u or "<u> Y<v>" for a vertical one, then tail.
   void move(std::string_view head, double along, std::string_view tail) {
-    char* p = std::copy(head.begin(), head.end(), line_);
+    char* p = out_.beginLine(kMaxLine);
+    p = std::copy(head.begin(), head.end(), p);
     if (horizontal_) {
       p = ImageNumberWriter::put(p, along);
       p = std::copy_n(" Y", 2, p);
@@ -51,7 +52,7 @@ class Sweep {
     }
     p = std::copy(tail.begin(), tail.end(), p);
     *p++ = '\n';
-    out_.fedLine({line_, static_cast<std::size_t>(p - line_)});
+    out_.finishLine(p);
   }
 
   ImageLineSink& out_;
@@ -60,7 +61,7 @@ class Sweep {
   const std::string burnTail_;  // " S" + S
   char position_[ImageNumberWriter::kMaxChars];
   std::size_t positionLength_ = 0;
-  char line_[2 * ImageNumberWriter::kMaxChars + 64];
+  static constexpr std::size_t kMaxLine = 2 * ImageNumberWriter::kMaxChars + 64;
 };
 
 void fill(ImageLineSink& out, bool constantPower, bool constantSpeed, std::span<const Polyline> contours,
@@ -102,12 +103,10 @@ void fill(ImageLineSink& out, bool constantPower, bool constantSpeed, std::span<
 
   // Scan positions by repeated addition; the sweep ends early if the interval no longer moves
   // the position (it would never end).
-  const auto forEachLine = [&](HatchEdgeTable& table, const auto& visit) {
-    std::vector<double> crossings;
+  const auto forEachLine = [&](const auto& visit) {
     long long k = 0;
     for (double u = first; descending ? u >= last : u <= last; ++k) {
-      table.crossingsAt(u, crossings);
-      visit(u, k, crossings);
+      visit(u, k);
       const double next = u + step;
       if (next == u) break;
       u = next;
@@ -116,11 +115,11 @@ void fill(ImageLineSink& out, bool constantPower, bool constantSpeed, std::span<
 
   // A first pass counts the spans, so the text can be given its size once: a hatch of small
   // text runs to megabytes, and growing it step by step copies it over and over.
+  HatchEdgeTable table(std::move(edges), descending);
   {
-    HatchEdgeTable counting(edges, descending);
     std::size_t spans = 0;
-    forEachLine(counting,
-                [&](double, long long, const std::vector<double>& c) { spans += c.size() / 2 + 1; });
+    // Counting only: no crossing is worked out or sorted.
+    forEachLine([&](double u, long long) { spans += table.countAt(u) / 2 + 1; });
     const double far = std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minY), std::fabs(maxY)}) +
                        std::max(0.0, overscan);
     std::string widest;
@@ -128,10 +127,12 @@ void fill(ImageLineSink& out, bool constantPower, bool constantSpeed, std::span<
     const std::size_t number = widest.size() + 5;  // sign, point and three decimals
     out.reserve(spans * 2, spans * 2 * (4 + 2 * number + 2 + 14 + 1));
   }
+  table.restart();
 
-  HatchEdgeTable table(std::move(edges), descending);
   Sweep sweep(out, horizontal, constantSpeed, s);
-  forEachLine(table, [&](double u, long long k, const std::vector<double>& crossings) {
+  std::vector<double> crossings;
+  forEachLine([&](double u, long long k) {
+    table.crossingsAt(u, crossings);
     const std::size_t m = crossings.size();
     if (m < 2) return;
     sweep.startLine(u);

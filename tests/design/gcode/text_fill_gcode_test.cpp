@@ -166,6 +166,42 @@ TEST(TextFillGcodeTest, SameTextAsTheSweepOverEveryEdgeOnRealText) {
   }
 }
 
+// Overlapping contours whose edges cross each other reorder the crossings from line to line,
+// and many edges reached on the same line arrive together: still the plain sweep's text.
+TEST(TextFillGcodeTest, SameTextAsThePlainSweepForCrossingContours) {
+  std::vector<Polyline> contours;
+  for (int k = 0; k < 12; ++k) {
+    // Stars drawn in one stroke cross themselves; spread so they overlap each other too.
+    Polyline star;
+    star.closed = true;
+    const double cx = 20 + 7.3 * k, cy = 30 + 3.1 * (k % 4), r = 9 + k % 3;
+    for (int j = 0; j < 7; ++j) {
+      const double a = (j * 3 % 7) * 2 * M_PI / 7 + 0.1 * k;
+      star.points.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    contours.push_back(star);
+  }
+  // A comb: forty teeth whose tops all lie on one line.
+  Polyline comb;
+  comb.closed = true;
+  for (int t = 0; t < 40; ++t) {
+    comb.points.push_back({10.0 + t, 60});
+    comb.points.push_back({10.5 + t, 60});
+    comb.points.push_back({10.5 + t, 55});
+    comb.points.push_back({11.0 + t, 55});
+  }
+  comb.points.push_back({50, 50});
+  comb.points.push_back({10, 50});
+  contours.push_back(comb);
+  for (const ScanDirection dir : {ScanDirection::topDown, ScanDirection::bottomUp, ScanDirection::leftRight,
+                                  ScanDirection::rightLeft}) {
+    const Lines fast = TextFillGcode::generate(false, false, contours, 500, dir, 3000, 0.4, 0.09);
+    const Lines plain = reference::naiveFill(false, false, contours, 500, dir, 3000, 0.4, 0.09);
+    ASSERT_GT(fast.size(), 100u);
+    EXPECT_TRUE(fast == plain) << "direction " << static_cast<int>(dir);
+  }
+}
+
 // A 10 mm square with a 4 mm square hole, run on the simulator: the burn covers the ring at the
 // hatch density, stays out of the hole, reaches the outline within half an interval, and every
 // burnt stretch has the group's power.
