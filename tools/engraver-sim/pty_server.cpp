@@ -34,18 +34,18 @@ bool writeAll(int fd, const QByteArray& bytes) {
   return true;
 }
 
-}  // namespace
-
-int servePty(const SimOptions& options) {
+// A new pseudo-terminal in raw mode whose path goes to standard output as one line. `slave` is our
+// own handle on the terminal, which keeps it alive until the peer has shown up, after which a
+// hang-up reads as EIO. Gives the master, or -1.
+int openTerminal(int& slave) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
     std::fprintf(stderr, "engraver-sim: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
-    return 1;
+    if (master >= 0) ::close(master);
+    return -1;
   }
   const char* path = ::ptsname(master);
-  // Raw line discipline, as a serial port; our own handle on the terminal keeps it alive until the
-  // peer has shown up, after which a hang-up reads as EIO.
-  int slave = ::open(path, O_RDWR | O_NOCTTY);
+  slave = ::open(path, O_RDWR | O_NOCTTY);
   if (slave >= 0) {
     termios tio{};
     if (::tcgetattr(slave, &tio) == 0) {
@@ -57,6 +57,15 @@ int servePty(const SimOptions& options) {
   }
   std::printf("%s\n", path);
   std::fflush(stdout);
+  return master;
+}
+
+}  // namespace
+
+int servePty(const SimOptions& options) {
+  int slave = -1;
+  int master = openTerminal(slave);
+  if (master < 0) return 1;
 
   EngraverSim sim(options.config);
   bool linkDown = false;
@@ -67,6 +76,7 @@ int servePty(const SimOptions& options) {
   std::size_t violationsShown = 0;
   qsizetype linesShown = 0;
   bool peerSeen = false;
+  int restartsSeen = 0;
   char buffer[4096];
   while (!linkDown) {
     const auto next = sim.nextEventIn();
@@ -99,6 +109,22 @@ int servePty(const SimOptions& options) {
     if (options.verbose) {
       for (; linesShown < sim.receivedLines().size(); ++linesShown) {
         std::fprintf(stderr, "engraver-sim: < %s\n", sim.receivedLines()[linesShown].constData());
+      }
+    }
+    if (sim.restarts() != restartsSeen) {
+      restartsSeen = sim.restarts();
+      if (options.config.restartLink == SimRestartLink::gone) {
+        std::fprintf(stderr, "engraver-sim: restarted, not coming back\n");
+        break;
+      }
+      if (options.config.restartLink == SimRestartLink::newTerminal) {
+        // A USB board that resets drops off the bus and enumerates again under a new name.
+        if (slave >= 0) ::close(slave);
+        ::close(master);
+        master = openTerminal(slave);
+        if (master < 0) return 1;
+        peerSeen = false;
+        continue;
       }
     }
     if (sim.hungUp()) {

@@ -153,7 +153,7 @@ TEST(EngraverSim, MalformedFramesAreViolations) {
       {RuvaFrame{0x50, 0, "\x01", RuvaFrameTail::fixed}.encode(), "unknown command"},
       {RuvaFrame{0x10, 0, QByteArray("\x01\x77\x00", 3), RuvaFrameTail::fixed}.encode(),
        "unknown information"},
-      {RuvaFrame{0x30, 0, QByteArray("\x01\x00", 2), RuvaFrameTail::fixed}.encode(), "not simulated"},
+      {RuvaFrame{0x30, 0, QByteArray("\x01\x00", 2), RuvaFrameTail::fixed}.encode(), "malformed flash frame"},
       {flowClose(0x13, 7).encode(), "END without a receiving session"},
   };
   for (const Row& row : rows) {

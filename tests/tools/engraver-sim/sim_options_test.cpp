@@ -91,3 +91,37 @@ TEST(SimOptions, RefusesWhatItCannotRead) {
 
 }  // namespace
 }  // namespace orbel::sim
+
+namespace orbel::sim {
+namespace {
+
+TEST(SimOptions, ReadsTheFlashSwitches) {
+  struct Row {
+    QStringList arguments;
+    bool ok;
+    SimRestartLink link;
+  };
+  const std::vector<Row> rows = {
+      {{}, true, SimRestartLink::newTerminal},
+      {{"--after-restart", "gone"}, true, SimRestartLink::gone},
+      {{"--after-restart=same-pty"}, true, SimRestartLink::sameTerminal},
+      {{"--after-restart", "later"}, false, {}},
+      {{"--mcu-flash", "0x08000000"}, false, {}},
+      {{"--mcu-flash", "0xFFFFFF00:512"}, false, {}},
+  };
+  for (const Row& row : rows) {
+    QString error;
+    const auto options = parseSimOptions(row.arguments, error);
+    EXPECT_EQ(options.has_value(), row.ok) << row.arguments.join(' ').toStdString();
+    if (options) EXPECT_EQ(options->config.restartLink, row.link);
+  }
+  QString error;
+  const auto options = parseSimOptions({"--mcu-flash", "0x10000:65536", "--flash-wrong-check"}, error);
+  ASSERT_TRUE(options) << error.toStdString();
+  EXPECT_EQ(options->config.mcuFlashBase, 0x10000u);
+  EXPECT_EQ(options->config.mcuFlashSize, 65536);
+  EXPECT_TRUE(options->config.flashWrongCheckCode);
+}
+
+}  // namespace
+}  // namespace orbel::sim

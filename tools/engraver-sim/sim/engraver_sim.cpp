@@ -1,5 +1,6 @@
 #include "sim/engraver_sim.h"
 
+#include "sim/flash_device.h"
 #include "sim/flow_device.h"
 #include "sim/frame_splitter.h"
 #include "sim/grbl_machine.h"
@@ -42,7 +43,20 @@ struct EngraverSim::Impl {
                     if (maker.app() == app_code::grbl) grbl.receiveByte(byte);
                   },
                   [this](const RuvaFrame& frame, bool intact) { maker.handle(frame, intact); },
-                  [this](const QString& text) { violate(text); }}) {}
+                  [this](const QString& text) { violate(text); }}),
+        flash(config,
+              {[this](const RuvaFrame& frame) {
+                 const QByteArray bytes = frame.encode();
+                 later(kReplyLatency, [this, bytes] { link.engraverWrite(bytes, now); });
+               },
+               [this](SimDuration delay, std::function<void()> action) { later(delay, std::move(action)); },
+               [this](const QString& text) { violate(text); }, [this] { return maker.app(); },
+               [this](int code, int major, int minor, int patch, std::uint32_t info) {
+                 maker.setAppEntry({code, major, minor, patch, info});
+               },
+               [this] { maker.restart(); }}) {
+    maker.setFlashHandler([this](const RuvaFrame& frame) { flash.handle(frame); });
+  }
 
   void violate(const QString& text) { violations.push_back({now, text}); }
 
@@ -142,6 +156,7 @@ struct EngraverSim::Impl {
   FlowDevice flow;
   MakerEndpoint maker;
   FrameSplitter splitter;
+  FlashDevice flash;
   std::function<void(const QByteArray&)> sink;
   QByteArray output;
   bool pumping = false;
@@ -231,6 +246,14 @@ void EngraverSim::setPins(const QByteArray& pins) {
 GrblMachine& EngraverSim::grbl() {
   return d_->grbl;
 }
+const FlashDevice& EngraverSim::flash() const {
+  return d_->flash;
+}
+
+int EngraverSim::restarts() const {
+  return d_->flash.counts().restarts;
+}
+
 MakerEndpoint& EngraverSim::maker() {
   return d_->maker;
 }

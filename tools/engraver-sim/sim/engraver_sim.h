@@ -27,6 +27,7 @@
 
 namespace orbel::sim {
 
+class FlashDevice;
 class GrblMachine;
 class MakerEndpoint;
 
@@ -71,6 +72,11 @@ class EngraverSim {
   std::uint64_t injectedDataDrops() const;
   // Pins the next status reports show ("Pn:"), for example "P" or "XY"; empty for none.
   void setPins(const QByteArray& pins);
+
+  // The MCU flash and its update requests: what was written, accepted, and how often the board
+  // restarted after a system image.
+  const FlashDevice& flash() const;
+  int restarts() const;
 
   // The GRBL side, for deeper checks.
   GrblMachine& grbl();

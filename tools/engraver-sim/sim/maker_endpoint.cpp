@@ -27,7 +27,7 @@ QByteArray fixedText(const QString& text, int size) {
 }  // namespace
 
 MakerEndpoint::MakerEndpoint(const SimConfig& config, GrblMachine& grbl, FlowDevice& flow, Hooks hooks)
-    : config_(config), grbl_(grbl), flow_(flow), hooks_(std::move(hooks)) {
+    : config_(config), grbl_(grbl), flow_(flow), hooks_(std::move(hooks)), apps_(config.apps) {
   bundleChannel_ = config.bundleChannel;
   bundleVersion_[0] = config.bundleMajor;
   bundleVersion_[1] = config.bundleMinor;
@@ -140,7 +140,7 @@ QByteArray MakerEndpoint::extendedInfo() const {
 QByteArray MakerEndpoint::appTable() const {
   LittleEndianWriter w;
   w.addUint8(0x01).addUint8(0x08).addUint8(static_cast<std::uint8_t>(app_));
-  w.addUint8(static_cast<std::uint8_t>(config_.apps.size() + 1));
+  w.addUint8(static_cast<std::uint8_t>(apps_.size() + 1));
   const auto entry = [&](int code, int major, int minor, int patch, std::uint32_t info) {
     w.addUint8(static_cast<std::uint8_t>(code)).addUint8(major).addUint8(minor).addUint8(patch);
     w.addUint32LE(0).addUint32LE(0).addUint32LE(info);
@@ -150,7 +150,7 @@ QByteArray MakerEndpoint::appTable() const {
                                static_cast<std::uint32_t>(bundleVersion_[1] & 0xFF) << 16 |
                                static_cast<std::uint32_t>(bundleVersion_[2] & 0xFF) << 24;
   entry(app_code::bundle, bundleVersion_[0], bundleVersion_[1], bundleVersion_[2], bundle);
-  for (const SimAppEntry& app : config_.apps) entry(app.code, app.major, app.minor, app.patch, 0);
+  for (const SimAppEntry& app : apps_) entry(app.code, app.major, app.minor, app.patch, app.info);
   return w.takeBytes();
 }
 
@@ -181,11 +181,28 @@ void MakerEndpoint::switchTo(int code) {
   if (code == app_) return;
   if (config_.switchIgnored) return;
   bool present = false;
-  for (const SimAppEntry& app : config_.apps) present = present || app.code == code;
+  for (const SimAppEntry& app : apps_) present = present || app.code == code;
   if (!present) return;  // the board has no such application and stays where it is
   if (app_ == app_code::grbl) grbl_.halt();
   app_ = code;
   if (app_ == app_code::grbl && poweredOn_) grbl_.boot();
+}
+
+void MakerEndpoint::setAppEntry(const SimAppEntry& entry) {
+  for (SimAppEntry& app : apps_) {
+    if (app.code == entry.code) {
+      app = entry;
+      return;
+    }
+  }
+  apps_.push_back(entry);
+}
+
+void MakerEndpoint::restart() {
+  if (app_ == app_code::grbl) grbl_.halt();
+  app_ = 0;
+  poweredOn_ = false;
+  powerUp();
 }
 
 void MakerEndpoint::transfer(const RuvaFrame& frame, bool intact) {

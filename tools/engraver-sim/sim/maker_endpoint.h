@@ -36,6 +36,11 @@ class MakerEndpoint {
   // "$REC/Run": 0, or the GRBL error code.
   int startStoredJob();
   void setFlashHandler(FlashHandler handler) { flash_ = std::move(handler); }
+  // A flashed application: its table row carries this version and check code from now on.
+  void setAppEntry(const SimAppEntry& entry);
+  // The board resets: GRBL stops and the start application comes up again.
+  void restart();
+  const std::vector<SimAppEntry>& apps() const { return apps_; }
 
   int app() const { return app_; }
   bool poweredOn() const { return poweredOn_; }
@@ -64,6 +69,7 @@ class MakerEndpoint {
   FlowDevice& flow_;
   Hooks hooks_;
   FlashHandler flash_;
+  std::vector<SimAppEntry> apps_;
   int app_ = 0;
   bool poweredOn_ = false;
   int bundleChannel_ = 0;

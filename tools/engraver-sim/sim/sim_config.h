@@ -15,9 +15,14 @@ struct SimAppEntry {
   int major = 0;
   int minor = 0;
   int patch = 0;
+  std::uint32_t info = 0;  // the check code the board reports for the application
 
   bool operator==(const SimAppEntry&) const = default;
 };
+
+// The serial link across a board restart: the same terminal stays, the board comes back on a new
+// terminal, or it does not come back at all.
+enum class SimRestartLink { sameTerminal, newTerminal, gone };
 
 // Faults the simulator injects on purpose. All random choices come from `seed`, so a run repeats.
 struct SimFaults {
@@ -72,6 +77,14 @@ struct SimConfig {
   // faster than this overflows the board's frame buffer of `flowBufferBytes`.
   std::int64_t flashWriteRate = 0;
   std::int64_t flowBufferBytes = 8192;
+  // The MCU flash that firmware images are written to.
+  std::uint32_t mcuFlashBase = 0x08000000;
+  std::int64_t mcuFlashSize = 1024 * 1024;
+  // After SET APP the board reports a check code other than the one of the image it holds.
+  bool flashWrongCheckCode = false;
+  // What the link does when the board restarts after its system image (the program on a
+  // pseudo-terminal; in-process the caller decides).
+  SimRestartLink restartLink = SimRestartLink::newTerminal;
   SimFaults faults;
 
   bool operator==(const SimConfig&) const = default;

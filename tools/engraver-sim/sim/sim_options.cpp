@@ -39,6 +39,12 @@ const QList<Switch>& switches() {
       {"time-scale", "F", "motion takes its feed-rate time times F; 0 = instantaneous (default 1)"},
       {"flash-rate", "BYTES/S", "how fast received job bytes are written to flash; 0 = at once (default 0)"},
       {"flow-buffer", "BYTES", "board buffer for received job bytes awaiting the flash (default 8192)"},
+      {"mcu-flash", "BASE:BYTES",
+       "MCU flash that firmware images are written to (default 0x08000000:1048576)"},
+      {"flash-wrong-check", "", "fault: after SET APP the board reports a check code other than its image's"},
+      {"after-restart", "MODE",
+       "link after the board restarts from its system image: new-pty (hang up, serve a new terminal "
+       "and print its path as a new line; default), same-pty, or gone (hang up and exit)"},
       {"drop-data", "N", "fault: lose every Nth offline-job DATA frame"},
       {"delay-ms", "MS", "fault: every reply leaves this much later"},
       {"garble", "P", "fault: each byte the engraver sends is garbled with probability P"},
@@ -219,6 +225,27 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString&
       const auto v = number(256, 1LL << 24);
       if (!v) return bad();
       c.flowBufferBytes = *v;
+    } else if (arg == QLatin1String("mcu-flash")) {
+      const QStringList pair = value.split(QLatin1Char(':'));
+      const auto base = pair.size() == 2 ? integer(pair[0]) : std::nullopt;
+      const auto size = pair.size() == 2 ? integer(pair[1]) : std::nullopt;
+      if (!base || !size || *base < 0 || *size < 0 || *size > (1LL << 28) || *base + *size > (1LL << 32)) {
+        return bad();
+      }
+      c.mcuFlashBase = static_cast<std::uint32_t>(*base);
+      c.mcuFlashSize = *size;
+    } else if (arg == QLatin1String("flash-wrong-check")) {
+      c.flashWrongCheckCode = true;
+    } else if (arg == QLatin1String("after-restart")) {
+      if (value == QLatin1String("new-pty")) {
+        c.restartLink = SimRestartLink::newTerminal;
+      } else if (value == QLatin1String("same-pty")) {
+        c.restartLink = SimRestartLink::sameTerminal;
+      } else if (value == QLatin1String("gone")) {
+        c.restartLink = SimRestartLink::gone;
+      } else {
+        return bad();
+      }
     } else if (arg == QLatin1String("drop-data")) {
       const auto v = number(0, 1 << 30);
       if (!v) return bad();
