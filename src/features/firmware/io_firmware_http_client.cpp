@@ -167,9 +167,16 @@ QCoro::Task<void> IoFirmwareHttpClient::transfer(QString url, Sink& sink, Firmwa
   bool finished = false;
   qint64 received = 0;
 
+  // The abort is queued: aborting from inside the reply's own signals makes it report twice.
   const auto fail = [&](FirmwareNetworkError error) {
-    if (!failure) failure = std::move(error);
-    if (reply && !reply->isFinished()) reply->abort();
+    if (failure) return;
+    failure = std::move(error);
+    QMetaObject::invokeMethod(
+        done.get(),
+        [&] {
+          if (reply && !reply->isFinished()) reply->abort();
+        },
+        Qt::QueuedConnection);
   };
   const auto announcedTotal = [&]() -> std::optional<qint64> {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
