@@ -79,6 +79,7 @@ GrblRuntimeCubit::GrblRuntimeCubit(Timing timing, QObject* parent)
     : QObject(parent), Cubit<GrblRuntimeState>(GrblRuntimeState{}), timing_(std::move(timing)) {
   pollTimer_.setInterval(timing_.statusPoll);
   connect(&pollTimer_, &QTimer::timeout, this, &GrblRuntimeCubit::pollStatus);
+  offline_ = std::make_unique<OfflineJobOrchestrator>(*this, timing_.offline);
 }
 
 GrblRuntimeCubit::~GrblRuntimeCubit() {
@@ -104,14 +105,24 @@ void GrblRuntimeCubit::setConnectionActions(std::function<void()> retryLast,
 
 void GrblRuntimeCubit::attach(DeviceSession* session) {
   if (closed_ || !session || session == session_) return;
-  // Resuming an upload after a reconnection belongs to the offline orchestration; without a
-  // writer nothing waits for one.
-  detach(false);
+  const bool uploadWaiting = offline_->waitingForReconnect();
+  detach(uploadWaiting);
   session_ = session;
   statusConnection_ =
       connect(&session->queue(), &CommandQueue::statusStream, this, &GrblRuntimeCubit::onStatus);
   publish(state().copyWith({.attached = true}));
   logger().info(QStringLiteral("[运行时] 挂载，开始状态轮询"));
+  startPolling();
+  if (uploadWaiting) {
+    logger().info(QStringLiteral("[脱机作业] 已重连，尝试续传"));
+    offline_->resumeAfterReconnect();
+  } else if (session->busyOffline()) {
+    offline_->adopt(*session->busyOffline());
+  }
+}
+
+void GrblRuntimeCubit::startPolling() {
+  if (!session_) return;
   pollTimer_.start();
   pollStatus();
 }
@@ -129,6 +140,7 @@ void GrblRuntimeCubit::stopRunningJobBeforeLeaving() {
 void GrblRuntimeCubit::detach(bool keepOfflineJob) {
   stopRunningJobBeforeLeaving();
   stopPolling();
+  offline_->detached(keepOfflineJob);
   QObject::disconnect(statusConnection_);
   endRun(std::exchange(run_, nullptr));
   ++framingGeneration_;
@@ -236,6 +248,34 @@ void GrblRuntimeCubit::onStatus(const GrblStatus& status) {
     unlockSent_ = false;
   }
   wakeStatusWaiters(true);
+}
+
+QCoro::Task<void> GrblRuntimeCubit::startOfflineJob(QByteArray bytes, FlowPlanReady plan,
+                                                    std::optional<std::int64_t> rateLimit,
+                                                    bool startAfterUpload, bool verifyOnWrite,
+                                                    bool workWhileWriting) {
+  return offline_->start(std::move(bytes), plan, rateLimit, startAfterUpload, verifyOnWrite,
+                         workWhileWriting);
+}
+
+void GrblRuntimeCubit::cancelOfflineUpload() {
+  offline_->cancelUpload();
+}
+
+void GrblRuntimeCubit::pauseOfflineWork() {
+  offline_->pauseWork();
+}
+
+void GrblRuntimeCubit::resumeOfflineWork() {
+  offline_->resumeWork();
+}
+
+bool GrblRuntimeCubit::stopOfflineWork() {
+  return offline_->stopWork();
+}
+
+void GrblRuntimeCubit::dismissOfflineJob() {
+  offline_->dismiss();
 }
 
 void GrblRuntimeCubit::dismissWarning() {

@@ -19,6 +19,7 @@
 #include "connection/protocol/grbl_command_result.h"
 #include "core/state/cubit.h"
 #include "features/device/grbl_runtime_state.h"
+#include "features/device/offline_job_orchestrator.h"
 
 namespace orbel {
 
@@ -40,6 +41,7 @@ class GrblRuntimeCubit : public QObject, public Cubit<GrblRuntimeState> {
     // Beyond the travel still to run, how long a jog may take to report that it has stopped.
     std::chrono::milliseconds jogSettleMargin{3000};
     Clock now = [] { return std::chrono::steady_clock::now(); };
+    OfflineJobTiming offline;
   };
 
   static constexpr int kMaxStreamAhead = 64;
@@ -86,6 +88,18 @@ class GrblRuntimeCubit : public QObject, public Cubit<GrblRuntimeState> {
   // Completes once the beam-off after the stop has been answered or given up.
   QCoro::Task<void> stopJogPreview();
 
+  // Offline jobs: upload into the board's storage, then (unless only saved) run there. Completes
+  // when the job is working, saved, failed or cancelled.
+  QCoro::Task<void> startOfflineJob(QByteArray bytes, FlowPlanReady plan,
+                                    std::optional<std::int64_t> rateLimit, bool startAfterUpload,
+                                    bool verifyOnWrite, bool workWhileWriting);
+  void cancelOfflineUpload();
+  void pauseOfflineWork();
+  void resumeOfflineWork();
+  // False when the soft reset could not be sent: the job is kept and the user is told.
+  bool stopOfflineWork();
+  void dismissOfflineJob();
+
   // The user has read the warning.
   void dismissWarning();
 
@@ -96,8 +110,10 @@ class GrblRuntimeCubit : public QObject, public Cubit<GrblRuntimeState> {
   struct StreamRun;
 
  private:
+  friend class OfflineJobOrchestrator;
   struct LineResult;
 
+  void startPolling();
   // Marks the run over and resumes its coroutine if it waits.
   void endRun(const std::shared_ptr<StreamRun>& run);
   void publish(GrblRuntimeState next) { emit(std::move(next)); }
@@ -149,6 +165,7 @@ class GrblRuntimeCubit : public QObject, public Cubit<GrblRuntimeState> {
   std::chrono::steady_clock::time_point lastProgress_{};
   std::function<void()> retryLast_;
   std::function<void()> notifyProfileRefreshed_;
+  std::unique_ptr<OfflineJobOrchestrator> offline_;
 };
 
 }  // namespace orbel

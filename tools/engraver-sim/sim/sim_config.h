@@ -65,6 +65,8 @@ struct SimConfig {
   bool poweredOn = true;
   // A stored job of this many bytes is already running when the host connects; 0 = none.
   std::int64_t busyJobBytes = 0;
+  // "$REC/Run" is answered "ok" but the stored job never starts (a board that lost the command).
+  bool recRunIgnored = false;
   int hardwareMajor = 2;
   int hardwareMinor = 1;
   int hardwarePatch = 0;

@@ -35,6 +35,7 @@ const QList<Switch>& switches() {
       {"powered-off", "", "the board starts switched off until the host's power-on frame"},
       {"switch-ignored", "", "the board ignores application switches and stays in its start application"},
       {"busy-job", "BYTES", "a stored job of this many bytes is already running at start (default 0)"},
+      {"rec-run-ignored", "", "\"$REC/Run\" is answered ok but the stored job never starts"},
       {"baud", "RATE", "link pacing in bits per second, ten bits a byte; 0 = unpaced (default 0)"},
       {"time-scale", "F", "motion takes its feed-rate time times F; 0 = instantaneous (default 1)"},
       {"flash-rate", "BYTES/S", "how fast received job bytes are written to flash; 0 = at once (default 0)"},
@@ -206,6 +207,8 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString&
       c.poweredOn = false;
     } else if (arg == QLatin1String("switch-ignored")) {
       c.switchIgnored = true;
+    } else if (arg == QLatin1String("rec-run-ignored")) {
+      c.recRunIgnored = true;
     } else if (arg == QLatin1String("busy-job")) {
       const auto v = number(0, 1LL << 24);
       if (!v) return bad();
