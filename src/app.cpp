@@ -19,6 +19,7 @@
 #include "core/ui/appearance_controller.h"
 #include "core/ui/qt_file_dialogs.h"
 #include "features/app_update/app_channel.h"
+#include "features/app_update/app_update_cubit.h"
 #include "features/device/connection_cubit.h"
 #include "l10n/app_localizations.h"
 
@@ -178,6 +179,9 @@ void Application::start() {
   settings_ = std::make_unique<SettingsCubit>(settingsStore_->latest(), *settingsStore_);
   holders_.registerInstance(settings_.get());
   holders_.registerFactory<ConnectionCubit>([](HolderRegistry&) { return std::make_unique<ConnectionCubit>(); });
+  holders_.registerFactory<AppUpdateCubit>([](HolderRegistry& registry) {
+    return std::make_unique<AppUpdateCubit>(registry.get<SettingsCubit>());
+  });
 
   window_ = std::make_unique<QMainWindow>();
   window_->resize(1280, 720);
@@ -202,7 +206,11 @@ void Application::start() {
 }
 
 void Application::watchFirstFrame() {
-  new FirstFrameWatcher(window_.get(), [this] { stage(QStringLiteral("首帧完成，界面就绪")); });
+  new FirstFrameWatcher(window_.get(), [this] {
+    stage(QStringLiteral("首帧完成，界面就绪"));
+    // The automatic update check; its prompt is shown once the shell reads the holder.
+    runDetached(holders_.get<AppUpdateCubit>().check(true));
+  });
 }
 
 int runApplication(int argc, char** argv) {
