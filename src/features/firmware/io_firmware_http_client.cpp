@@ -153,6 +153,8 @@ QCoro::Task<void> IoFirmwareHttpClient::transfer(QString url, Sink& sink, Firmwa
   }
   QNetworkRequest request(target);
   request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("RuvaControl"));
+  // The body as sent: its length is then the announced one, and caps count what is stored.
+  request.setRawHeader("Accept-Encoding", "identity");
   // Every redirect target must pass the same address rule as the first address.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
   request.setMaximumRedirectsAllowed(5);
@@ -294,6 +296,11 @@ QCoro::Task<void> IoFirmwareHttpClient::transfer(QString url, Sink& sink, Firmwa
       } else if (status != 200) {
         failure = FirmwareNetworkError(url, QStringLiteral("HTTP ") + QString::number(status),
                                        FirmwareNetworkFailure::status);
+      } else if (const auto total = announcedTotal(); total && *total != received) {
+        // A connection closed early can end without an error of its own.
+        failure = FirmwareNetworkError(url, QStringLiteral("数据不完整：收到 ") + QString::number(received) +
+                                                QStringLiteral(" / ") + QString::number(*total) +
+                                                QStringLiteral(" 字节"));
       }
     }
     reply->deleteLater();
