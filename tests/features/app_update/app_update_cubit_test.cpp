@@ -233,6 +233,23 @@ TEST_F(AppUpdateCubitTest, FailedChecksBecomeStateWithTheUserText) {
   EXPECT_EQ(keyless.state().phase(), AppUpdatePhase::idle);
 }
 
+TEST_F(AppUpdateCubitTest, OneCheckAtATimeAndNoneOutlivesTheHolder) {
+  server.serve(kConfigPath, LoopbackHttpServer::Route{200, catalogue(json::array()), std::nullopt, false, 0});
+  AppUpdateCubit& holder = make();
+  auto first = [&]() -> QCoro::Task<void> { co_await holder.check(true); };
+  auto running = first();
+  ASSERT_TRUE(waitUntil([&] { return server.requestCount(kConfigPath) == 1; }));
+  EXPECT_EQ(holder.state().phase(), AppUpdatePhase::checking);
+  runTask(holder.check(true));
+  EXPECT_EQ(runTask(holder.checkInternal()), std::nullopt);
+  EXPECT_EQ(runTask(holder.storePageUrl()), std::nullopt);
+  test::pumpEvents(std::chrono::milliseconds(50));
+  EXPECT_EQ(server.requestCount(kConfigPath), 1);
+  // Going away mid-check: the check ends without touching the holder.
+  cubit.reset();
+  runTask(std::move(running));
+}
+
 TEST_F(AppUpdateCubitTest, ASkippedVersionStaysSkippedAfterARestart) {
   server.serve(kConfigPath, catalogue(json::array({entry("release", "7.2.0")})));
   runTask(make().check(true));

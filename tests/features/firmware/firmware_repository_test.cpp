@@ -157,6 +157,31 @@ TEST_F(FirmwareRepositoryTest, AnImageAboveTheCapIsRefusedBeforeItArrives) {
   }
 }
 
+TEST_F(FirmwareRepositoryTest, CancelAndDisposalEndARunningDownload) {
+  server.serve("/slow.bin", LoopbackHttpServer::Route{200, QByteArray(5000, 'x'), std::nullopt, false, 100});
+  const FirmwareBin bin = binFor("/slow.bin", QByteArray(5000, 'x'));
+  for (const bool destroy : {false, true}) {
+    auto owned = std::make_unique<FirmwareRepository>(server.url("/config.json"));
+    qint64 received = 0;
+    auto task = outcomeOf(owned->fetchBin(bin, [&](qint64 r, std::optional<qint64>) { received = r; }));
+    ASSERT_TRUE(test::waitUntil([&] { return received == 100; }));
+    if (destroy) {
+      owned.reset();
+    } else {
+      owned->cancel();
+    }
+    const Outcome outcome = runTask(std::move(task));
+    try {
+      std::rethrow_exception(outcome.error);
+    } catch (const FirmwareNetworkError& error) {
+      EXPECT_TRUE(error.cancelled()) << destroy;
+    } catch (...) {
+      ADD_FAILURE() << "not a cancelled download";
+    }
+    if (owned) EXPECT_FALSE(owned->isCached(bin.binUrl));
+  }
+}
+
 TEST(FirmwareRepositoryBuildTest, TheConfiguredCatalogueIsHttps) {
   EXPECT_TRUE(FirmwareRepository::defaultCatalogUrl().startsWith(QStringLiteral("https://")));
   EXPECT_TRUE(IoFirmwareHttpClient::isAllowedUrl(QUrl(FirmwareRepository::defaultCatalogUrl())));
