@@ -18,6 +18,7 @@
 #include "connection/protocol/grbl/grbl_device_info.h"
 #include "connection/protocol/protocol_demux.h"
 #include "connection/protocol/ruva/bundle_status.h"
+#include "connection/protocol/ruva/flash_frames.h"
 #include "connection/protocol/ruva/flow_status.h"
 #include "connection/protocol/ruva/ruva_app_info.h"
 #include "connection/protocol/ruva/ruva_base_info.h"
@@ -27,6 +28,19 @@
 #include "connection/transport/logging_transport.h"
 
 namespace orbel {
+
+// Which engraver a board is: its model code and serial number (spaces trimmed). A flash checks
+// it when the board comes back after a restart, so it never goes on with another machine.
+struct DeviceBoardIdentity {
+  int modelCode = 0;
+  QString serial;
+
+  bool operator==(const DeviceBoardIdentity&) const = default;
+  // "0x30/SIM00001"
+  QString toString() const {
+    return QStringLiteral("0x") + QString::number(modelCode, 16).toUpper() + QLatin1Char('/') + serial;
+  }
+};
 
 // The conversation with one connected engraver over one transport: received bytes go through
 // the demultiplexer, text lines to the GRBL command queue, and frames complete the one
@@ -68,6 +82,15 @@ class DeviceSession : public QObject {
   QCoro::Task<bool> switchAppWise(RuvaDeviceApp app);
   // Until the transport has no bytes pending (polls every 50 ms, gives up after 300 s).
   QCoro::Task<void> waitTransportDrain();
+
+  // Flash requests: each sends its frame and completes with the board's signed result code
+  // (0 = success). ERASE waits up to 20 s; SET APP as long as the caller says.
+  QCoro::Task<int> eraseFlash(std::uint32_t flashAddr, std::uint32_t length);
+  QCoro::Task<int> setApp(RuvaSetAppRequest request, std::chrono::milliseconds timeout);
+  // Reads and stores the base information (hardware version and serial number).
+  QCoro::Task<RuvaBaseInfo> readBaseInfo();
+  // Model code and serial number; none until both were read.
+  std::optional<DeviceBoardIdentity> boardIdentity() const;
 
   // Offline-job flow requests: each completes with the board's status record.
   QCoro::Task<RuvaFlowStatus> readFlowStatus(std::chrono::milliseconds timeout = std::chrono::seconds(3));

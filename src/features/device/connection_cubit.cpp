@@ -291,7 +291,7 @@ QCoro::Task<bool> ConnectionCubit::reinitializeAfterFirmware() {
   co_return true;
 }
 
-QCoro::Task<std::shared_ptr<DeviceSession>> ConnectionCubit::reconnectUsbForFirmware() {
+QCoro::Task<FirmwareReconnect> ConnectionCubit::reconnectUsbForFirmware(DeviceBoardIdentity expected) {
   AppLogger& log = AppLogger::instance();
   co_await disposeSession();
   QStringList candidates;
@@ -300,6 +300,7 @@ QCoro::Task<std::shared_ptr<DeviceSession>> ConnectionCubit::reconnectUsbForFirm
     if (!candidates.contains(port)) candidates << port;
   }
   log.info(QStringLiteral("[固件] 重连候选端口: ") + candidates.join(QStringLiteral(", ")));
+  FirmwareReconnect result;
   for (const QString& port : candidates) {
     std::shared_ptr<UsbSerialTransport> transport = options_.serialFactory();
     std::exception_ptr openFailure;
@@ -315,8 +316,16 @@ QCoro::Task<std::shared_ptr<DeviceSession>> ConnectionCubit::reconnectUsbForFirm
     }
     std::shared_ptr<DeviceSession> session = createSession(transport);
     std::exception_ptr failure;
+    std::optional<DeviceBoardIdentity> identity;
     try {
-      co_await session->identify();
+      const DeviceIdentification found = co_await session->identify();
+      // Only the board being flashed may go on: another engraver is asked nothing more.
+      if (found.model.code == expected.modelCode) {
+        co_await session->readBaseInfo();
+        identity = session->boardIdentity();
+      } else {
+        identity = DeviceBoardIdentity{found.model.code, QString()};
+      }
     } catch (...) {
       failure = std::current_exception();
     }
@@ -325,14 +334,24 @@ QCoro::Task<std::shared_ptr<DeviceSession>> ConnectionCubit::reconnectUsbForFirm
       co_await session->dispose();
       continue;
     }
+    if (identity != expected) {
+      log.warning(QStringLiteral("[固件] ") + port + QStringLiteral(" 上是另一台设备（") +
+                  (identity ? identity->toString() : QStringLiteral("?")) + QStringLiteral("），不是 ") +
+                  expected.toString() + QStringLiteral("，不连接它"));
+      if (identity) result.otherBoards.push_back(*identity);
+      co_await session->dispose();
+      continue;
+    }
     session_ = session;
+    watchLink(session);
     lastTarget_ = port;
     retry_ = [this, port]() -> QCoro::Task<void> { return connectUsb(port); };
     publish(state().copyWith(std::nullopt, session->model() ? session->model() : state().model));
     log.info(QStringLiteral("[固件] 在 ") + port + QStringLiteral(" 上重连成功"));
-    co_return session;
+    result.session = session;
+    co_return result;
   }
-  co_return std::shared_ptr<DeviceSession>();
+  co_return result;
 }
 
 QCoro::Task<void> ConnectionCubit::close() {

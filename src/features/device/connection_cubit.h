@@ -12,6 +12,7 @@
 #include "core/state/cubit.h"
 #include "features/device/connection_ble_port.h"
 #include "features/device/connection_state.h"
+#include "features/firmware/firmware_reconnect.h"
 
 namespace orbel {
 
@@ -52,8 +53,10 @@ class ConnectionCubit : public QObject, public Cubit<DeviceConnectionState> {
   // After flashing: initialise the same session again; true when the device is ready.
   QCoro::Task<bool> reinitializeAfterFirmware();
   // After flashing the board may come back under another port: tries the last one first, then
-  // every other; gives the identified (not yet initialised) session, or none.
-  QCoro::Task<std::shared_ptr<DeviceSession>> reconnectUsbForFirmware();
+  // every other; gives the identified (not yet initialised) session of the `expected` board, or
+  // none. Any other engraver that answers is closed again and listed. The new link is watched
+  // for loss like any connection.
+  QCoro::Task<FirmwareReconnect> reconnectUsbForFirmware(DeviceBoardIdentity expected);
   // Cleans up; afterwards nothing is published any more.
   QCoro::Task<void> close();
   bool isClosed() const { return closed_; }
