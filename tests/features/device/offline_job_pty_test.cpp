@@ -70,7 +70,7 @@ struct OfflineRig {
     runtime.setConnectionActions(
         [this] {
           ++retries;
-          runDetached(connect());
+          runDetached(reconnect());
         },
         [this] { ++profileRefreshes; });
     runTask(connect(), 30s);
@@ -89,6 +89,17 @@ struct OfflineRig {
     return t;
   }
 
+  // As the shell does: a failed reconnection detaches the holder.
+  QCoro::Task<void> reconnect() {
+    bool failed = false;
+    try {
+      co_await connect();
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    if (failed) runtime.detach();
+  }
+
   QCoro::Task<void> connect() {
     const QString path = board.open();
     auto usb = std::make_shared<UsbSerialTransport>();
@@ -96,7 +107,9 @@ struct OfflineRig {
     auto session = std::make_shared<DeviceSession>(std::make_shared<LoggingTransport>(usb), nullptr, &cache);
     sessions.push_back(session);
     session->start();
+    co_await session->identify();
     co_await session->initialize();
+    if (beforeAttach) std::exchange(beforeAttach, nullptr)();
     runtime.attach(session.get());
   }
 
@@ -139,6 +152,7 @@ struct OfflineRig {
   GrblRuntimeCubit runtime;
   int retries = 0;
   int profileRefreshes = 0;
+  std::function<void()> beforeAttach;
 };
 
 sim::SimConfig board(double timeScale) {
@@ -235,8 +249,13 @@ TEST(OfflineJobPtyTest, AJobFoundRunningAtConnectIsAdoptedAndAStopThatCannotBeSe
   EXPECT_EQ(rig.log(QStringLiteral("[脱机作业] 接管")),
             (QStringList{QStringLiteral("[脱机作业] 接管设备上正在进行的工作：%1/5000 字节 (playing)")
                              .arg(rig.session().busyOffline()->workDone)}));
-  // The device runs its own job: GRBL commands are refused at once.
+  // The device runs its own job: GRBL commands are refused at once, and so is another job.
   EXPECT_EQ(runTask(rig.runtime.sendConsole(QStringLiteral("$$"))), GrblRuntimeCubit::busyOfflineResult());
+  const GrblRuntimeState before = rig.state();
+  runTask(
+      rig.runtime.startOfflineJob(gcodeJob(1000), FlowPlanReady{0, 4096}, std::nullopt, true, false, false));
+  EXPECT_EQ(rig.state(), before);
+  EXPECT_EQ(rig.log(QStringLiteral("[脱机作业] 已有作业在进行中")).size(), 1);
   ASSERT_TRUE(waitUntil([&] { return rig.state().offlineWorkDone > 0; }, 15s));
 
   rig.runtime.pauseOfflineWork();
@@ -345,6 +364,60 @@ TEST(OfflineJobPtyTest, WorkWhileWritingStartsDuringTheUploadOnlyForJobsOfAtLeas
     EXPECT_TRUE(rig.runtime.stopOfflineWork());
     EXPECT_TRUE(rig.clean());
   }
+}
+
+TEST(OfflineJobPtyTest, ASecondLostLinkInTheSameUploadFails) {
+  OfflineRig rig(board(0));
+  const QByteArray job = gcodeJob(300'000);
+  rig.board.hangUpAfterHostBytes(80'000);
+  rig.beforeAttach = [&] { rig.board.hangUpAfterHostBytes(60'000); };
+  runTask(rig.runtime.startOfflineJob(job, rig.plan(job.size()), std::nullopt, true, false, false), 120s);
+  EXPECT_EQ(rig.retries, 1);
+  EXPECT_EQ(rig.board.hangUps(), 2);
+  EXPECT_EQ(rig.state().offlinePhase, OfflineJobPhase::failed);
+  EXPECT_EQ(rig.state().offlineError, QStringLiteral("连接已断开，重连失败。请检查连接后重新开始。"));
+  EXPECT_EQ(rig.state().offlineReconnects, 1);
+  EXPECT_FALSE(rig.state().jobRunning());
+  EXPECT_EQ(rig.received("$REC/Run"), 0);
+}
+
+TEST(OfflineJobPtyTest, ARefusedRunCommandFailsTheJobWithTheDevicesAnswer) {
+  sim::SimConfig config;
+  config.recRunError = 9;
+  OfflineRig rig(config);
+  const QByteArray job = gcodeJob(10'000);
+  runTask(rig.runtime.startOfflineJob(job, rig.plan(job.size()), std::nullopt, true, false, false), 60s);
+  EXPECT_EQ(rig.state().offlinePhase, OfflineJobPhase::failed);
+  EXPECT_EQ(rig.state().offlineError, QStringLiteral("设备响应超时：$REC/Run 被拒: error:9"));
+  EXPECT_EQ(rig.log(QStringLiteral("[脱机作业] 失败: ")),
+            (QStringList{"[脱机作业] 失败: 设备响应超时：$REC/Run 被拒: error:9"}));
+  // The job stays stored; a new one may start.
+  rig.runtime.dismissOfflineJob();
+  EXPECT_EQ(rig.state().offlinePhase, OfflineJobPhase::none);
+}
+
+TEST(OfflineJobPtyTest, CancellingAnUploadAbortsTheDevicesSessionQuietly) {
+  sim::SimConfig config;
+  config.baud = 115200;  // slow enough to cancel in the middle
+  OfflineRig rig(config);
+  const QByteArray job = gcodeJob(200'000);
+  bool finished = false;
+  const auto run = [&]() -> QCoro::Task<void> {
+    co_await rig.runtime.startOfflineJob(job, rig.plan(job.size()), std::nullopt, true, false, false);
+    finished = true;
+  };
+  runDetached(run());
+  ASSERT_TRUE(waitUntil([&] { return rig.state().offlineAcked > 20'000; }, 30s));
+  rig.runtime.cancelOfflineUpload();
+  ASSERT_TRUE(waitUntil([&] { return finished; }, 20s));
+  EXPECT_EQ(rig.state().offlinePhase, OfflineJobPhase::none);
+  EXPECT_FALSE(rig.state().offlineError);
+  EXPECT_EQ(rig.log(QStringLiteral("[脱机作业] ")).mid(1),
+            (QStringList{"[脱机作业] 取消上传", "[脱机作业] 用户取消"}));
+  EXPECT_EQ(rig.sim([](sim::EngraverSim& s) { return s.flowStatus().state; }), sim::flow::State::idle);
+  EXPECT_EQ(rig.received("$REC/Run"), 0);
+  // Status polling is back.
+  ASSERT_TRUE(waitUntil([&] { return rig.state().status.has_value(); }, 3s));
 }
 
 }  // namespace

@@ -286,6 +286,7 @@ void MakerEndpoint::sendFlowStatus() {
 }
 
 int MakerEndpoint::startStoredJob() {
+  if (config_.recRunError) return config_.recRunError;
   if (config_.recRunIgnored) return 0;
   if (flow_.workWhileWriting()) {
     grbl_.startJob(&flow_.storage(), flow_.sessionStart(), flow_.sessionLength(),

@@ -67,6 +67,8 @@ struct SimConfig {
   std::int64_t busyJobBytes = 0;
   // "$REC/Run" is answered "ok" but the stored job never starts (a board that lost the command).
   bool recRunIgnored = false;
+  // "$REC/Run" is refused with this GRBL error code; 0 = never.
+  int recRunError = 0;
   int hardwareMajor = 2;
   int hardwareMinor = 1;
   int hardwarePatch = 0;

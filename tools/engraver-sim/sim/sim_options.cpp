@@ -36,6 +36,7 @@ const QList<Switch>& switches() {
       {"switch-ignored", "", "the board ignores application switches and stays in its start application"},
       {"busy-job", "BYTES", "a stored job of this many bytes is already running at start (default 0)"},
       {"rec-run-ignored", "", "\"$REC/Run\" is answered ok but the stored job never starts"},
+      {"rec-run-error", "CODE", "\"$REC/Run\" is refused with error:CODE (default 0 = never)"},
       {"baud", "RATE", "link pacing in bits per second, ten bits a byte; 0 = unpaced (default 0)"},
       {"time-scale", "F", "motion takes its feed-rate time times F; 0 = instantaneous (default 1)"},
       {"flash-rate", "BYTES/S", "how fast received job bytes are written to flash; 0 = at once (default 0)"},
@@ -207,6 +208,10 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString&
       c.poweredOn = false;
     } else if (arg == QLatin1String("switch-ignored")) {
       c.switchIgnored = true;
+    } else if (arg == QLatin1String("rec-run-error")) {
+      const auto v = number(0, 255);
+      if (!v) return bad();
+      c.recRunError = static_cast<int>(*v);
     } else if (arg == QLatin1String("rec-run-ignored")) {
       c.recRunIgnored = true;
     } else if (arg == QLatin1String("busy-job")) {
