@@ -21,6 +21,8 @@
 #include "features/app_update/app_channel.h"
 #include "features/app_update/app_update_cubit.h"
 #include "features/device/connection_cubit.h"
+#include "features/device/grbl_runtime_cubit.h"
+#include "features/firmware/firmware_cubit.h"
 #include "l10n/app_localizations.h"
 
 namespace orbel {
@@ -182,6 +184,14 @@ void Application::start() {
   holders_.registerFactory<AppUpdateCubit>([](HolderRegistry& registry) {
     return std::make_unique<AppUpdateCubit>(registry.get<SettingsCubit>());
   });
+  holders_.registerFactory<GrblRuntimeCubit>(
+      [](HolderRegistry&) { return std::make_unique<GrblRuntimeCubit>(); });
+  holders_.registerFactory<FirmwareCubit>([](HolderRegistry& registry) {
+    return std::make_unique<FirmwareCubit>(registry.get<ConnectionCubit>(), registry.get<GrblRuntimeCubit>(),
+                                           registry.get<SettingsCubit>());
+  });
+  // Made now, so it follows the connection from the first device on.
+  holders_.get<FirmwareCubit>();
 
   window_ = std::make_unique<QMainWindow>();
   window_->resize(1280, 720);

@@ -6,38 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "connection/protocol/ruva/bundle_status.h"
 #include "core/logging/app_logger.h"
 #include "features/device/connection_cubit.h"
+#include "features/firmware/board_comeback_rig.h"
 #include "features/firmware/firmware_bundle_fixture.h"
 #include "features/firmware/firmware_updater.h"
-#include "sim_pty_host.h"
 #include "support/test_support.h"
 
 namespace orbel::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Real time, shortened tenfold: the restart and reconnection waits of seconds take a fraction,
-// still longer than the simulated board takes to restart.
-class ScaledDeviceTimer : public DeviceTimer {
- public:
-  explicit ScaledDeviceTimer(int divisor) : divisor_(divisor) {}
-  ListenerHandle after(std::chrono::milliseconds delay, std::function<void()> callback) override {
-    return real_.after(delay / divisor_, std::move(callback));
-  }
-  std::chrono::milliseconds now() const override { return real_.now() * divisor_; }
-
- private:
-  int divisor_;
-  QtDeviceTimer real_;
-};
-
-// What the board's USB link does when it restarts.
-enum class Comeback { newTerminal, never, otherBoard };
 
 struct Recorded {
   struct Step {
@@ -60,36 +41,21 @@ class FirmwareUpdaterEndToEnd : public ::testing::Test {
     AppLogger::instance().initAt(logDir.path());
   }
   void TearDown() override {
+    rig.reset();  // before the boards of the test body are gone
     if (cubit) runTask(cubit->close());
     AppLogger::instance().resetForTesting();
   }
 
   // Connects the holder to `board` and arranges the comeback after a restart.
   void connect(sim::SimPtyHost& board, Comeback comeback, sim::SimPtyHost* other = nullptr) {
+    rig = std::make_unique<BoardComebackRig>(board, comeback, other);
     ConnectionCubit::Options options;
-    options.listPorts = [this] { return ports; };
+    options.listPorts = [this] { return rig->ports; };
     options.profileCache = &cache;
     cubit = std::make_unique<ConnectionCubit>(std::move(options));
-    const QString path = board.open();
-    ASSERT_FALSE(path.isEmpty());
-    ports = {path};
-    runTask(cubit->connectUsb(path), 20s);
+    ASSERT_FALSE(rig->ports.front().isEmpty());
+    runTask(cubit->connectUsb(rig->ports.front()), 20s);
     ASSERT_EQ(cubit->state().phase, ConnectionPhase::connected);
-
-    watcher = std::make_unique<QTimer>();
-    QObject::connect(watcher.get(), &QTimer::timeout, watcher.get(), [this, &board, comeback, other] {
-      const int restarts = board.withSim([](sim::EngraverSim& s) { return s.restarts(); });
-      if (restarts == restartsSeen) return;
-      restartsSeen = restarts;
-      board.hangUp();
-      ports.clear();
-      if (comeback == Comeback::newTerminal) {
-        QTimer::singleShot(30ms, watcher.get(), [this, &board] { ports = {board.open()}; });
-      } else if (comeback == Comeback::otherBoard) {
-        ports = {other->open()};
-      }
-    });
-    watcher->start(2);
   }
 
   FirmwareUpdater makeUpdater(bool retry = false) {
@@ -109,7 +75,7 @@ class FirmwareUpdaterEndToEnd : public ::testing::Test {
     callbacks.reconnectUsb = [holder](DeviceBoardIdentity board) -> QCoro::Task<FirmwareReconnect> {
       co_return co_await holder->reconnectUsbForFirmware(board);
     };
-    return FirmwareUpdater(cubit->session(), std::move(callbacks), std::make_shared<ScaledDeviceTimer>(10));
+    return FirmwareUpdater(cubit->session(), std::move(callbacks), std::make_shared<ScaledDeviceTimer>());
   }
 
   // Runs the flash; the failure's message, or none.
@@ -133,9 +99,7 @@ class FirmwareUpdaterEndToEnd : public ::testing::Test {
   QTemporaryDir cacheDir;
   GrblProfileCache cache{[this] { return cacheDir.path(); }};
   std::unique_ptr<ConnectionCubit> cubit;
-  std::unique_ptr<QTimer> watcher;
-  QStringList ports;
-  int restartsSeen = 0;
+  std::unique_ptr<BoardComebackRig> rig;
   Recorded recorded;
 };
 
