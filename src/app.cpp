@@ -20,6 +20,7 @@
 #include "core/ui/qt_file_dialogs.h"
 #include "features/app_update/app_channel.h"
 #include "features/app_update/app_update_cubit.h"
+#include "features/device/connection_ble_port_qt.h"
 #include "features/device/connection_cubit.h"
 #include "features/device/grbl_runtime_cubit.h"
 #include "features/firmware/firmware_cubit.h"
@@ -180,7 +181,12 @@ void Application::start() {
   stage(QStringLiteral("设置就绪"));
   settings_ = std::make_unique<SettingsCubit>(settingsStore_->latest(), *settingsStore_);
   holders_.registerInstance(settings_.get());
-  holders_.registerFactory<ConnectionCubit>([](HolderRegistry&) { return std::make_unique<ConnectionCubit>(); });
+  holders_.registerFactory<ConnectionCubit>([](HolderRegistry&) {
+    ConnectionCubit::Options options;
+    // Bluetooth LE on the platform's stack; without an adapter a scan answers with the adapter text.
+    options.ble = std::make_shared<QtConnectionBlePort>();
+    return std::make_unique<ConnectionCubit>(std::move(options));
+  });
   holders_.registerFactory<AppUpdateCubit>([](HolderRegistry& registry) {
     return std::make_unique<AppUpdateCubit>(registry.get<SettingsCubit>());
   });

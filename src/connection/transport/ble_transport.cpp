@@ -36,10 +36,6 @@ QString uuidText(const QBluetoothUuid& uuid) {
   return uuid.toString(QUuid::WithoutBraces);
 }
 
-QString flag(bool value) {
-  return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 }  // namespace
 
 BleTransport::BleTransport(Options options, QObject* parent)

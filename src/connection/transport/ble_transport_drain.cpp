@@ -103,7 +103,9 @@ QCoro::Task<void> BleTransport::writeSlice(QByteArray& slice) {
     std::optional<BleCentralError> failure;
     BleCentral* central = central_.get();
     try {
-      co_await central->write(writeChar_->service, writeChar_->info.uuid, slice, mode);
+      // The call stands alone: g++ 12 may destroy a co_await's temporaries twice when it fails.
+      QCoro::Task<void> writing = central->write(writeChar_->service, writeChar_->info.uuid, slice, mode);
+      co_await std::move(writing);
     } catch (const BleCentralError& e) {
       failure = e;
     } catch (const std::exception& e) {

@@ -11,9 +11,7 @@ namespace orbel {
 
 QtConnectionBlePort::QtConnectionBlePort() : QtConnectionBlePort(Options{}) {}
 
-QtConnectionBlePort::QtConnectionBlePort(Options options) : options_(std::move(options)) {
-  if (!options_.adapter) options_.adapter = std::make_shared<QtBleAdapter>();
-}
+QtConnectionBlePort::QtConnectionBlePort(Options options) : options_(std::move(options)) {}
 
 QtConnectionBlePort::~QtConnectionBlePort() {
   *alive_ = false;
@@ -29,9 +27,13 @@ QCoro::Task<std::optional<QString>> QtConnectionBlePort::ensureScanPermissions()
 
 QCoro::Task<std::optional<QString>> QtConnectionBlePort::waitAdapterReady(
     std::function<void(const QString&)> onWaiting) {
-  // The adapter is shared with the wait, so it outlives it even if this port goes first.
+  // Made on first use: start-up does not wait for the system's Bluetooth service.
+  if (!options_.adapter) options_.adapter = std::make_shared<QtBleAdapter>();
+  // Shared with the wait, so it outlives it even if this port goes first.
   std::shared_ptr<BleAdapter> adapter = options_.adapter;
-  co_return co_await BleAdapterReady::wait(*adapter, std::move(onWaiting), options_.timer);
+  QCoro::Task<std::optional<QString>> waiting =
+      BleAdapterReady::wait(*adapter, std::move(onWaiting), options_.timer);
+  co_return co_await std::move(waiting);
 }
 
 ListenerHandle QtConnectionBlePort::subscribeScanResults(
@@ -111,7 +113,11 @@ QCoro::Task<std::shared_ptr<ITransport>> QtConnectionBlePort::connect(BleScanDev
     return std::make_unique<QtBleCentral>(info);
   };
   auto transport = std::make_shared<BleTransport>(std::move(options));
-  co_await transport->connect(BlePeer{device.name, device.id});
+  // Argument and call stand alone: g++ 12 destroys twice a temporary of a co_await's full
+  // expression when the awaited task fails.
+  const BlePeer peer{device.name, device.id};
+  QCoro::Task<void> connecting = transport->connect(peer);
+  co_await std::move(connecting);
   co_return transport;
 }
 

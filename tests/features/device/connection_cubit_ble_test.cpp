@@ -2,10 +2,12 @@
 // itself is the engraver-sim program's pseudo-terminal behind the real serial transport.
 #include <gtest/gtest.h>
 
+#include <QBluetoothLocalDevice>
 #include <QTemporaryDir>
 
 #include "connection/transport/transport_error.h"
 #include "core/logging/app_logger.h"
+#include "features/device/connection_ble_port_qt.h"
 #include "features/device/connection_cubit.h"
 #include "support/engraver_sim_process.h"
 #include "support/test_support.h"
@@ -164,6 +166,33 @@ TEST_F(ConnectionBle, ConnectsThroughTheBleLinkAndNamesTheDeviceOnFailure) {
   runTask(cubit->disconnect());
   EXPECT_EQ(cubit->state().phase, ConnectionPhase::idle);
   EXPECT_EQ(cubit->state().profileRevision, 0);
+}
+
+// The holder with the real Bluetooth port on a machine without an adapter: scanning answers with
+// the adapter text, connecting fails with a user text, and nothing crashes.
+TEST_F(ConnectionBle, RealPortWithoutAnAdapterAnswersWithTheAdapterText) {
+  if (QBluetoothLocalDevice().isValid()) GTEST_SKIP() << "this machine has a Bluetooth adapter";
+  ConnectionCubit::Options options;
+  options.ble = std::make_shared<QtConnectionBlePort>();
+  options.profileCache = &cache;
+  ConnectionCubit real(std::move(options));
+  real.init();
+  EXPECT_TRUE(real.state().bleSupported);
+  runTask(real.startBleScan());
+  EXPECT_EQ(real.state().phase, ConnectionPhase::idle);
+  EXPECT_FALSE(real.state().isScanning);
+  EXPECT_EQ(real.state().scanError, QStringLiteral("当前设备不支持蓝牙。"));
+  const QStringList lines = readLines(*AppLogger::instance().logFilePath());
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(logMessage(lines.last()), "[BLE] 适配器未就绪: 当前设备不支持蓝牙。");
+
+  runTask(real.stopBleScan());
+  runTask(real.connectBle({"RUVA-Tern", "AA:BB:CC:00:11:22"}), 20s);
+  EXPECT_EQ(real.state().phase, ConnectionPhase::error);
+  ASSERT_TRUE(real.state().error);
+  EXPECT_EQ(real.state().error->kind, DeviceErrorKind::transport);
+  EXPECT_EQ(real.state().error->message, QStringLiteral("蓝牙连接失败，请确认设备状态后重试。"));
+  runTask(real.close());
 }
 
 }  // namespace
