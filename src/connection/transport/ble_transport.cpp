@@ -110,6 +110,7 @@ QCoro::Task<void> BleTransport::connect(BlePeer device) {
   const std::shared_ptr<bool> alive = alive_;
   const std::uint64_t epoch = ++epoch_;
   resetLink();
+  radioDropped_ = false;
   setState(TransportState::connecting);
   log().info(QStringLiteral("[BLE] 连接设备: ") + device.name + QStringLiteral(" (") + device.id +
              QStringLiteral(")"));
@@ -144,6 +145,7 @@ QCoro::Task<void> BleTransport::establish(const BlePeer& device) {
   const auto stillOurs = [this, alive, epoch] {
     if (!*alive || epoch != epoch_ || !central_)
       throw BleCentralError(BleFailure::other, QStringLiteral("connection cancelled"));
+    if (radioDropped_) throw BleCentralError(BleFailure::other, QStringLiteral("link lost while connecting"));
   };
   if (!options_.centralFactory)
     throw BleCentralError(BleFailure::other, QStringLiteral("no Bluetooth client"));
@@ -315,6 +317,14 @@ void BleTransport::scheduleSpeedTick() {
 void BleTransport::onLinkState(BleLinkState linkState) {
   log().debug(QStringLiteral("[BLE] 连接状态变化: ") + toString(linkState));
   if (linkState != BleLinkState::disconnected || state_ == TransportState::disconnecting) return;
+  if (state_ != TransportState::connected) {
+    // Dropped while connecting: the connection sequence fails at its next step, through the
+    // usual failure path (log, state error, user text).
+    radioDropped_ = true;
+    if (mtuWait_) std::exchange(mtuWait_, std::nullopt)->complete(0);
+    setState(TransportState::disconnected);
+    return;
+  }
   // The radio dropped the link: nothing queued can reach the device any more.
   ++epoch_;
   draining_ = false;

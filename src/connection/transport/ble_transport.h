@@ -132,6 +132,8 @@ class BleTransport : public ITransport {
   int largestNotify_ = 0;
   qint64 pendingBytes_ = 0;
 
+  // The radio reported the link down while connecting.
+  bool radioDropped_ = false;
   // Bumped by every connect and disconnect: a drain of an older link stops at its next step.
   std::uint64_t epoch_ = 0;
   // The waits in progress, woken early (with false) when the link ends.

@@ -237,6 +237,22 @@ TEST(BleTransportConnect, MissingPiecesAndTimeOutsGiveTheirTexts) {
   }
 }
 
+TEST(BleTransportConnect, RadioDropWhileConnectingFailsTheConnection) {
+  BleLogCapture log;
+  Options options;
+  options.negotiatedMtu.reset();  // the MTU wait is under way when the radio drops
+  BleRig rig(options);
+  ListenerHandle drop = rig.clock->after(500ms, [&rig] { rig.peripheral->dropLink(); });
+  const auto started = rig.clock->now();
+  EXPECT_EQ(failureText(rig.connect()), "蓝牙连接失败，请确认设备状态后重试。");
+  EXPECT_LT(rig.clock->now() - started, 600ms);
+  EXPECT_EQ(rig.transport->state(), TransportState::error);
+  EXPECT_EQ(rig.states, (std::vector<TransportState>{TransportState::disconnecting,
+                                                     TransportState::disconnected, TransportState::connecting,
+                                                     TransportState::disconnected, TransportState::error}));
+  EXPECT_TRUE(log.bleMessages().contains("[BLE] 连接失败 :: link lost while connecting"));
+}
+
 TEST(BleTransportConnect, FailureTextsFollowTheCause) {
   struct Row {
     BleFailure failure;
