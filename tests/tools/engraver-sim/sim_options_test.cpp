@@ -38,7 +38,10 @@ TEST(SimOptions, ReadsEverySwitchIntoTheConfig) {
                                                    "--error-line",
                                                    "3:9",
                                                    "--seed",
-                                                   "42"},
+                                                   "42",
+                                                   "--rec-run-ignored",
+                                                   "--rec-run-error",
+                                                   "9"},
                                        error);
   ASSERT_TRUE(options) << error.toStdString();
   const SimConfig& c = options->config;
@@ -56,6 +59,8 @@ TEST(SimOptions, ReadsEverySwitchIntoTheConfig) {
   EXPECT_FALSE(c.poweredOn);
   EXPECT_EQ(c.baud, 57600);
   EXPECT_EQ(c.timeScale, 0);
+  EXPECT_TRUE(c.recRunIgnored);
+  EXPECT_EQ(c.recRunError, 9);
   EXPECT_EQ(c.faults.dropEveryNthData, 5);
   EXPECT_EQ(c.faults.replyDelay, std::chrono::milliseconds(20));
   EXPECT_DOUBLE_EQ(c.faults.garbleProbability, 0.01);
