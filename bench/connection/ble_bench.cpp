@@ -1,9 +1,9 @@
 // Sustained throughput of the Bluetooth LE transport against the simulated fast module, whose
 // radio carries a set number of bytes per second and refuses write commands while its buffer is
-// full. The sender behaves as the offline upload does: 266-byte frames, a backlog limit of 2048
-// bytes, and a pause of the transport's pacing hint after every frame. Time is simulated; the
-// counters report the throughput over the settled part of the run as a share of the radio's
-// capacity, and the pacing level the link settled at.
+// full. Two senders: the offline upload's (266-byte frames, a backlog limit of 2048 bytes, and a
+// pause of the transport's pacing hint after every frame), and one that only keeps the queue
+// topped up. Time is simulated; the counters report the throughput over the settled part of the
+// run as a share of the radio's capacity, and the pacing level the link settled at.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -39,8 +39,10 @@ struct Run {
   int bufferFull = 0;
 };
 
-// The upload's loop: wait out the backlog, send a frame, pause by the hint.
-QCoro::Task<void> sender(BleTransport& transport, sim::SimBleClock& clock, const bool& stop) {
+// The upload's loop: wait out the backlog, send a frame, pause by the hint (or, without
+// `followHint`, only keep the backlog topped up: what the transport itself can carry).
+QCoro::Task<void> sender(BleTransport& transport, sim::SimBleClock& clock, const bool& stop,
+                         bool followHint) {
   const QByteArray frame(kFrame, '\0');
   while (!stop && transport.state() == TransportState::connected) {
     while (transport.pendingBytes() > FlowWriter::kBacklogLimit && !stop) {
@@ -49,14 +51,15 @@ QCoro::Task<void> sender(BleTransport& transport, sim::SimBleClock& clock, const
       co_await done;
     }
     transport.send(frame);
-    const milliseconds hint = transport.pacingHint();
+    const milliseconds hint = followHint ? transport.pacingHint() : 0ms;
+    if (hint.count() == 0 && transport.pendingBytes() <= FlowWriter::kBacklogLimit) continue;
     DeviceCompletion<bool> done;
     ListenerHandle h = clock.after(hint, [done] { done.complete(true); });
     co_await done;
   }
 }
 
-Run runOnce(std::int64_t capacity) {
+Run runOnce(std::int64_t capacity, bool followHint) {
   app();
   sim::SimConfig config;
   config.startApp = sim::app_code::ruva;  // the bytes are only carried, not acted on
@@ -85,7 +88,7 @@ Run runOnce(std::int64_t capacity) {
   if (!connected) return run;
 
   bool stop = false;
-  QCoro::Task<void> sending = sender(transport, *clock, stop);
+  QCoro::Task<void> sending = sender(transport, *clock, stop, followHint);
   clock->runFor(kWarmUp);
   const std::int64_t before = peripheral->bytesDelivered();
   double levelSum = 0;
@@ -113,11 +116,7 @@ Run runOnce(std::int64_t capacity) {
   return run;
 }
 
-void BM_BleFastModuleThroughput(benchmark::State& state) {
-  AppLogger::instance().setMinLevel(LogLevel::error);
-  const std::int64_t capacity = state.range(0);
-  Run run;
-  for (auto _ : state) run = runOnce(capacity);
+void report(benchmark::State& state, std::int64_t capacity, const Run& run) {
   state.counters["capacity_Bps"] = static_cast<double>(capacity);
   state.counters["throughput_Bps"] = run.bytesPerSecond;
   state.counters["of_capacity_pct"] = 100.0 * run.bytesPerSecond / static_cast<double>(capacity);
@@ -125,10 +124,35 @@ void BM_BleFastModuleThroughput(benchmark::State& state) {
   state.counters["mean_level"] = run.meanLevel;
   state.counters["buffer_full"] = run.bufferFull;
 }
-BENCHMARK(BM_BleFastModuleThroughput)
+
+// The upload's sender, pausing by the pacing hint after every frame.
+void BM_BleUploadPacedByHint(benchmark::State& state) {
+  AppLogger::instance().setMinLevel(LogLevel::error);
+  const std::int64_t capacity = state.range(0);
+  Run run;
+  for (auto _ : state) run = runOnce(capacity, true);
+  report(state, capacity, run);
+}
+BENCHMARK(BM_BleUploadPacedByHint)
     ->Arg(4'000)
     ->Arg(8'000)
     ->Arg(16'000)
+    ->Arg(32'000)
+    ->Arg(64'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A sender that keeps the transport's queue topped up: what the drain loop carries through
+// congestion by itself.
+void BM_BleQueueKeptFull(benchmark::State& state) {
+  AppLogger::instance().setMinLevel(LogLevel::error);
+  const std::int64_t capacity = state.range(0);
+  Run run;
+  for (auto _ : state) run = runOnce(capacity, false);
+  report(state, capacity, run);
+}
+BENCHMARK(BM_BleQueueKeptFull)
+    ->Arg(8'000)
     ->Arg(32'000)
     ->Arg(64'000)
     ->Unit(benchmark::kMillisecond)
