@@ -91,8 +91,10 @@ FirmwareCubit::FirmwareCubit(ConnectionCubit& connection, GrblRuntimeCubit& runt
 }
 
 FirmwareCubit::~FirmwareCubit() {
+  *alive_ = false;
   closed_ = true;
   if (pendingRetry_) pendingRetry_->complete(false);
+  options_.repository->cancel();
 }
 
 QString FirmwareCubit::busyText() {
@@ -148,6 +150,7 @@ QCoro::Task<void> FirmwareCubit::check(bool autoCheck) {
   const DeviceModel model = *session->model();
   AppLogger& log = AppLogger::instance();
   std::shared_ptr<FirmwareRepository> repository = options_.repository;
+  const std::shared_ptr<bool> alive = alive_;
   std::exception_ptr failure;
   FirmwareCatalog catalog;
   try {
@@ -155,7 +158,7 @@ QCoro::Task<void> FirmwareCubit::check(bool autoCheck) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (closed_) co_return;
+  if (!*alive || closed_) co_return;
   if (failure) {
     log.warning(QStringLiteral("[固件] 检查更新失败: ") + errorTextOf(failure));
     update({.checkPhase = FirmwareCheckPhase::failed,

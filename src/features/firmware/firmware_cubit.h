@@ -79,6 +79,9 @@ class FirmwareCubit : public QObject, public Cubit<FirmwareState> {
   std::optional<DeviceCompletion<bool>> pendingRetry_;
   int lastPercent_ = -1;
   bool closed_ = false;
+  // False once the holder is gone: a flash or check still waiting on the network or the board
+  // must not touch it when it resumes.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace orbel

@@ -58,6 +58,7 @@ QCoro::Task<void> FirmwareCubit::flash(FirmwareBundle bundle) {
     co_return;
   }
   std::shared_ptr<FirmwareRepository> repository = options_.repository;
+  const std::shared_ptr<bool> alive = alive_;
 
   // From here on the screen shows a running flash; every way out goes through failFlash.
   update({.updating = true,
@@ -78,6 +79,7 @@ QCoro::Task<void> FirmwareCubit::flash(FirmwareBundle bundle) {
     } catch (...) {
       failure = std::current_exception();
     }
+    if (!*alive || closed_) co_return;
     if (failure) {
       AppLogger::instance().warning(QStringLiteral("[固件] 检查更新失败: ") + textOf(failure));
       if (is<FirmwareNetworkError>(failure)) {
@@ -109,7 +111,8 @@ QCoro::Task<void> FirmwareCubit::flash(FirmwareBundle bundle) {
     const FirmwareBin& bin = bins[static_cast<std::size_t>(i)];
     appendLog(QStringLiteral("下载 ") + bin.key);
     update({.downloadTarget = bin.app, .downloadIndex = i, .downloadCount = count, .downloadReceived = 0});
-    const FirmwareDownloadProgress progress = [this](qint64 received, std::optional<qint64> total) {
+    const FirmwareDownloadProgress progress = [this, alive](qint64 received, std::optional<qint64> total) {
+      if (!*alive) return;
       update({.downloadReceived = received,
               .downloadTotal = total ? std::optional<std::int64_t>(*total) : std::nullopt});
     };
@@ -120,7 +123,7 @@ QCoro::Task<void> FirmwareCubit::flash(FirmwareBundle bundle) {
     } catch (...) {
       failure = std::current_exception();
     }
-    if (closed_) co_return;
+    if (!*alive || closed_) co_return;
     if (failure) {
       appendLog(QStringLiteral("下载失败：") + textOf(failure));
       if (is<FirmwareCrcError>(failure)) {
@@ -153,12 +156,20 @@ QCoro::Task<void> FirmwareCubit::flash(FirmwareBundle bundle) {
   runtime_.detach();
 
   FirmwareUpdater::Callbacks callbacks;
-  callbacks.onStep = [this](int index, int total, RuvaDeviceApp app, FirmwareStep step) {
+  callbacks.onStep = [this, alive](int index, int total, RuvaDeviceApp app, FirmwareStep step) {
+    if (!*alive) return;
     update({.step = step, .stepTarget = app, .stepIndex = index, .stepTotal = total});
   };
-  callbacks.onLog = [this](const QString& line) { appendLog(line); };
-  callbacks.onWriteProgress = [this](std::int64_t sent, std::int64_t total) { onWriteProgress(sent, total); };
-  callbacks.askRetry = [this](QString reason) { return askRetry(std::move(reason)); };
+  callbacks.onLog = [this, alive](const QString& line) {
+    if (*alive) appendLog(line);
+  };
+  callbacks.onWriteProgress = [this, alive](std::int64_t sent, std::int64_t total) {
+    if (*alive) onWriteProgress(sent, total);
+  };
+  callbacks.askRetry = [this, alive](QString reason) -> QCoro::Task<bool> {
+    if (!*alive) co_return false;
+    co_return co_await askRetry(std::move(reason));
+  };
   ConnectionCubit* connection = &connection_;
   callbacks.reconnectUsb = [connection](DeviceBoardIdentity board) {
     return connection->reconnectUsbForFirmware(std::move(board));
@@ -172,10 +183,10 @@ QCoro::Task<void> FirmwareCubit::flash(FirmwareBundle bundle) {
   } catch (...) {
     failure = QStringLiteral("固件刷写失败：") + textOf(std::current_exception());
   }
-  if (closed_) co_return;
+  if (!*alive || closed_) co_return;
   // The runtime comes back whatever happened.
   const bool restored = co_await restoreRuntime();
-  if (closed_) co_return;
+  if (!*alive || closed_) co_return;
   if (failure) {
     failFlash(*failure);
     co_return;

@@ -129,6 +129,26 @@ QCoro::Task<void> FirmwareUpdater::run(FirmwareBundle bundle, std::vector<Firmwa
   for (const FirmwareJob& job : jobs) total_ += job.image.size();
   checkImages(jobs);
 
+  // Over USB the board comes back after its system image through a port scan; without its model
+  // and serial another engraver could pass for it, so that is settled before anything is sent.
+  std::shared_ptr<DeviceSession> session = session_;
+  const bool reconnects = session->transport().kind() == TransportKind::usb &&
+                          std::any_of(jobs.begin(), jobs.end(), [](const FirmwareJob& j) {
+                            return j.bin.app == RuvaDeviceApp::system;
+                          });
+  if (reconnects && !session->boardIdentity()) {
+    try {
+      co_await session->readBaseInfo();
+    } catch (...) {
+    }
+  }
+  board_ = session->boardIdentity();
+  if (reconnects && !board_) {
+    throw FirmwareFlashError(
+        QStringLiteral("读不到设备的型号和序列号，刷写后无法确认重连的是同一台设备。已停止刷写，设备没有改动"
+                       "。请重新连接设备后重试。"));
+  }
+
   QStringList keys;
   for (const FirmwareJob& job : jobs) keys << job.bin.key;
   log(QStringLiteral("准备刷写固件包 ") + bundle.display() + QStringLiteral("：") +
@@ -169,8 +189,6 @@ QCoro::Task<void> FirmwareUpdater::flashOne(const FirmwareJob& job, int index, i
   const QString& key = bin.key;
   step(index, count, bin.app, FirmwareStep::switching);
   std::shared_ptr<DeviceSession> session = session_;
-  // Where a flash starts the board's identity is recorded, so a reconnection can recognise it.
-  if (!board_) board_ = session->boardIdentity();
   if (!co_await session->switchAppWise(RuvaDeviceApp::system)) {
     throw FirmwareFlashError(
         QStringLiteral("无法进入固件升级模式（切换到 system 失败）。请确认设备已开机且连接正常。"));

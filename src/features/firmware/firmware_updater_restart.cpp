@@ -90,12 +90,8 @@ QCoro::Task<void> FirmwareUpdater::afterSystemFlash(const FirmwareJob& job, int 
 
 QCoro::Task<void> FirmwareUpdater::reconnectUsb(int index, int count) {
   const RuvaDeviceApp app = RuvaDeviceApp::system;
-  if (!board_) {
-    // Without model and serial another engraver on the bus could pass for this one.
-    throw FirmwareFlashError(
-        QStringLiteral("system 固件已刷好，但读不到设备的型号和序列号，无法确认重连的是同一台设备。\n"
-                       "请拔插一次 USB 数据线、重新连接设备，然后再刷一次剩下的固件。"));
-  }
+  // run() made sure the board's identity is known before the first frame.
+  const DeviceBoardIdentity board = board_.value_or(DeviceBoardIdentity{});
   std::vector<DeviceBoardIdentity> others;
   for (int k = 1; k <= 3; ++k) {
     step(index, count, app, FirmwareStep::waitingSystem);
@@ -105,7 +101,7 @@ QCoro::Task<void> FirmwareUpdater::reconnectUsb(int index, int count) {
     step(index, count, app, FirmwareStep::reconnecting);
     log(QStringLiteral("重扫串口并重连"));
     FirmwareReconnect found;
-    if (callbacks_.reconnectUsb) found = co_await callbacks_.reconnectUsb(*board_);
+    if (callbacks_.reconnectUsb) found = co_await callbacks_.reconnectUsb(board);
     for (const DeviceBoardIdentity& other : found.otherBoards) {
       log(QStringLiteral("找到另一台设备（") + other.toString() +
           QStringLiteral("），不是正在升级的设备，不连接它"));
@@ -113,7 +109,7 @@ QCoro::Task<void> FirmwareUpdater::reconnectUsb(int index, int count) {
     }
     const std::optional<DeviceBoardIdentity> identity =
         found.session ? found.session->boardIdentity() : std::nullopt;
-    if (found.session && identity == board_) {
+    if (found.session && identity == board) {
       session_ = found.session;
       const auto& model = session_->model();
       log(QStringLiteral("已重连（") + (model ? model->name : QStringLiteral("未知型号")) +
@@ -130,7 +126,7 @@ QCoro::Task<void> FirmwareUpdater::reconnectUsb(int index, int count) {
     for (const DeviceBoardIdentity& other : others) names << other.toString();
     throw FirmwareFlashError(
         QStringLiteral("system 固件已刷好，但重连时只找到另一台设备（") + names.join(QStringLiteral("、")) +
-        QStringLiteral("），不是正在升级的设备（") + board_->toString() +
+        QStringLiteral("），不是正在升级的设备（") + board.toString() +
         QStringLiteral("）。\n请只接上正在升级的设备、重新连接，然后再刷一次剩下的固件。"));
   }
   throw FirmwareFlashError(QStringLiteral(

@@ -121,11 +121,13 @@ TEST(SimOptions, ReadsTheFlashSwitches) {
     if (options) EXPECT_EQ(options->config.restartLink, row.link);
   }
   QString error;
-  const auto options = parseSimOptions({"--mcu-flash", "0x10000:65536", "--flash-wrong-check"}, error);
+  const auto options = parseSimOptions(
+      {"--mcu-flash", "0x10000:65536", "--flash-wrong-check", "--flash-restart-unanswered"}, error);
   ASSERT_TRUE(options) << error.toStdString();
   EXPECT_EQ(options->config.mcuFlashBase, 0x10000u);
   EXPECT_EQ(options->config.mcuFlashSize, 65536);
   EXPECT_TRUE(options->config.flashWrongCheckCode);
+  EXPECT_TRUE(options->config.flashRestartUnanswered);
 }
 
 }  // namespace

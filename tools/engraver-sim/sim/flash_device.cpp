@@ -109,8 +109,9 @@ void FlashDevice::setApp(const RuvaSetAppRequest& request) {
   const std::uint32_t reported = config_.flashWrongCheckCode ? computed ^ 0x5A5A5A5Au : computed;
   hooks_.setApp(request.appCode, request.version.major & 0xFF, request.version.minor & 0xFF,
                 request.version.patch & 0xFF, reported);
-  answer(RuvaFlashOp::setApp, kOk, {});
-  if (request.appCode == app_code::system) {
+  const bool system = request.appCode == app_code::system;
+  if (!system || !config_.flashRestartUnanswered) answer(RuvaFlashOp::setApp, kOk, {});
+  if (system) {
     hooks_.later(kRestartDelay, [this] {
       ++counts_.restarts;
       hooks_.restart();

@@ -86,6 +86,8 @@ struct SimConfig {
   std::int64_t mcuFlashSize = 1024 * 1024;
   // After SET APP the board reports a check code other than the one of the image it holds.
   bool flashWrongCheckCode = false;
+  // The board restarts after its system image without answering SET APP (as over Bluetooth).
+  bool flashRestartUnanswered = false;
   // What the link does when the board restarts after its system image (the program on a
   // pseudo-terminal; in-process the caller decides).
   SimRestartLink restartLink = SimRestartLink::newTerminal;

@@ -44,6 +44,7 @@ const QList<Switch>& switches() {
       {"mcu-flash", "BASE:BYTES",
        "MCU flash that firmware images are written to (default 0x08000000:1048576)"},
       {"flash-wrong-check", "", "fault: after SET APP the board reports a check code other than its image's"},
+      {"flash-restart-unanswered", "", "the board restarts after its system image without answering SET APP"},
       {"after-restart", "MODE",
        "link after the board restarts from its system image: new-pty (hang up, serve a new terminal "
        "and print its path as a new line; default), same-pty, or gone (hang up and exit)"},
@@ -244,6 +245,8 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString&
       c.mcuFlashSize = *size;
     } else if (arg == QLatin1String("flash-wrong-check")) {
       c.flashWrongCheckCode = true;
+    } else if (arg == QLatin1String("flash-restart-unanswered")) {
+      c.flashRestartUnanswered = true;
     } else if (arg == QLatin1String("after-restart")) {
       if (value == QLatin1String("new-pty")) {
         c.restartLink = SimRestartLink::newTerminal;
