@@ -12,6 +12,7 @@
 #include <optional>
 #include <variant>
 
+#include "design/gcode/gcode_build_error.h"
 #include "design/gcode/gcode_build_result.h"
 #include "design/gcode/gcode_builder.h"
 #include "design/geometry/curve_tolerance.h"
@@ -130,6 +131,12 @@ int main(int argc, char** argv) {
 
   orbel::CurveTolerance::setMm(options.tolerance);
   const orbel::GcodeBuilder builder(options.park, std::nullopt, options.tolerance);
-  const QByteArray bytes = orbel::gcodeBytes(builder.build(read.document));
+  QByteArray bytes;
+  try {
+    bytes = orbel::gcodeDeviceBytes(builder.build(read.document));
+  } catch (const orbel::GcodeBuildError& e) {
+    say(QStringLiteral("orbel-gcode: ") + e.text());
+    return kFailure;
+  }
   return writeAll(bytes, options.output) ? 0 : kFailure;
 }

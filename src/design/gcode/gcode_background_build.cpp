@@ -15,7 +15,7 @@ QFuture<GcodeBuildResult> buildGcodeInBackground(const DesignDocument& document,
     const GcodeBuilder builder(parkPosition, workArea, tolerance);
     std::string text = builder.build(document);
     GcodeBuildResult result;
-    result.bytes = gcodeBytes(text);
+    result.bytes = gcodeDeviceBytes(text);
     result.gcode = QString::fromStdString(text);
     return result;
   };

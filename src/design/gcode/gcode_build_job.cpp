@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QFutureWatcher>
+#include <QUnhandledException>
 #include <stdexcept>
 
 namespace orbel {
@@ -16,7 +17,13 @@ QCoro::Task<GcodeBuildResult> GcodeBuildJob::result() const {
     watcher.setFuture(pending);
     co_await qCoro(&watcher, &QFutureWatcherBase::finished);
   }
-  pending.waitForFinished();  // throws the build's error, if any
+  try {
+    pending.waitForFinished();  // throws the build's error, if any
+  } catch (const QUnhandledException& e) {
+    // The worker's own exception, as the build threw it.
+    if (e.exception()) std::rethrow_exception(e.exception());
+    throw;
+  }
   if (pending.resultCount() == 0) throw std::runtime_error("G-code build ended without a result");
   co_return pending.result();
 }

@@ -6,8 +6,8 @@
 
 namespace orbel {
 
-// A built job: the program text and the bytes that are streamed or uploaded (its UTF-8 encoding,
-// always ending in a line feed).
+// A built job: the program text and the bytes that are streamed or uploaded (`gcodeDeviceBytes`
+// of the text, always ending in a line feed).
 struct GcodeBuildResult {
   QByteArray bytes;
   QString gcode;
@@ -18,5 +18,12 @@ struct GcodeBuildResult {
 // The UTF-8 bytes of a program, with a line feed appended unless the text ends with one.
 QByteArray gcodeBytes(std::string_view utf8Text);
 QByteArray gcodeBytes(const QString& text);
+
+// The bytes a controller may be given for a program: only printable ASCII. A GRBL controller
+// takes every byte from 0x80 up as a realtime command, whether the job is streamed or played
+// from the board's storage, so lines with other characters lose their comments (";" to the end,
+// "(...)"), and a line left empty by that goes. A line that still holds such a character throws
+// GcodeBuildError naming its line number. Otherwise as gcodeBytes.
+QByteArray gcodeDeviceBytes(std::string_view utf8Text);
 
 }  // namespace orbel
