@@ -2,6 +2,9 @@
 // simulator on pseudo-terminals; the catalogue and the downloads come from a stand-in repository.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include "core/logging/app_logger.h"
@@ -13,6 +16,7 @@
 #include "features/firmware/firmware_bundle_fixture.h"
 #include "features/firmware/firmware_cubit.h"
 #include "features/firmware/firmware_repository.h"
+#include "support/loopback_http_server.h"
 #include "support/test_support.h"
 
 namespace orbel::test {
@@ -87,14 +91,15 @@ class FirmwareCubitEndToEnd : public ::testing::Test {
     settings = std::make_unique<SettingsCubit>(store->latest(), *store);
   }
 
-  void makeHolders(sim::SimPtyHost& board, Comeback comeback = Comeback::newTerminal) {
+  void makeHolders(sim::SimPtyHost& board, Comeback comeback = Comeback::newTerminal,
+                   std::shared_ptr<FirmwareRepository> source = nullptr) {
     rig = std::make_unique<BoardComebackRig>(board, comeback);
     ConnectionCubit::Options options;
     options.listPorts = [this] { return rig->ports; };
     options.profileCache = &cache;
     connection = std::make_unique<ConnectionCubit>(std::move(options));
     FirmwareCubit::Options firmwareOptions;
-    firmwareOptions.repository = repository;
+    firmwareOptions.repository = source ? source : repository;
     firmwareOptions.timer = std::make_shared<ScaledDeviceTimer>();
     firmwareOptions.appChannel = QStringLiteral("release");
     firmwareOptions.appChannelDisplay = QStringLiteral("7.0.1");
@@ -304,6 +309,65 @@ TEST_F(FirmwareCubitEndToEnd, DeclinedReflashFailsAndRestoresTheRuntime) {
   EXPECT_FALSE(firmware->state().updating);
   EXPECT_TRUE(runtime.state().attached);
   EXPECT_EQ(connection->state().phase, ConnectionPhase::connected);
+}
+
+// The catalogue document and the images over HTTP from a loopback server, through the real
+// repository; one image on the server is corrupted in the second run.
+TEST_F(FirmwareCubitEndToEnd, FlashesWhatTheCatalogueServerOffersAndRefusesACorruptedImage) {
+  const BundleFixture f = bundleOf({3, 2, 0});
+  LoopbackHttpServer server;
+  QJsonArray bins;
+  for (const FirmwareJob& job : f.jobs) {
+    const QString path = QString(QLatin1Char('/') + job.bin.key + QStringLiteral(".bin"));
+    server.serve(path, job.image);
+    bins.append(QJsonObject{
+        {"fw_type", ruvaAppName(job.bin.app)},
+        {"fw_version", job.bin.fwVersion.toString()},
+        {"bin_url", server.url(path)},
+        {"bin_crc", QString(QStringLiteral("0x") + QString::number(job.bin.binCrc, 16))},
+        {"bin_check_code", QString::number(job.bin.binCheckCode)},
+        {"bin_flash_addr", QString(QStringLiteral(" 0x") + QString::number(job.bin.binFlashAddr, 16))}});
+  }
+  const QJsonObject bundle{{"enable", true},
+                           {"bundle_type", "release"},
+                           {"bundle_version", "3.2.0"},
+                           {"hw_supported", "1.0.0~3.0.0"},
+                           {"model_supported", "0x30"},
+                           {"fw_bundle", f.bundle.binKeys.join(QStringLiteral(", "))}};
+  const QByteArray document =
+      QJsonDocument(QJsonObject{{"firmware", QJsonObject{{"bin", bins}, {"bundle", QJsonArray{bundle}}}}})
+          .toJson();
+  server.serve(QStringLiteral("/config.json"), document);
+
+  sim::SimPtyHost board;
+  makeHolders(board, Comeback::newTerminal,
+              std::make_shared<FirmwareRepository>(server.url(QStringLiteral("/config.json"))));
+  connect();
+  ASSERT_TRUE(firmware->state().shouldPrompt()) << firmware->state().checkError.value_or("").toStdString();
+  const FirmwareBundle offered = *firmware->state().latest();
+
+  // A corrupted image never reaches the board.
+  const QString grblPath = QStringLiteral("/grbl_v3.2.0.bin");
+  QByteArray corrupted = f.job(RuvaDeviceApp::grbl).image;
+  corrupted[7] = static_cast<char>(corrupted[7] ^ 0x10);
+  server.serve(grblPath, corrupted);
+  runTask(firmware->flash(offered), 30s);
+  EXPECT_EQ(firmware->state().failure, QStringLiteral("固件文件校验失败，可能是下载过程中损坏了。请重试。"));
+  board.withSim([](sim::EngraverSim& s) {
+    EXPECT_EQ(s.flash().counts(), sim::FlashDevice::Counts{});
+    EXPECT_EQ(s.app(), 3);
+  });
+
+  server.serve(grblPath, f.job(RuvaDeviceApp::grbl).image);
+  firmware->dismissResult();
+  runTask(firmware->flash(offered), 60s);
+  ASSERT_TRUE(firmware->state().succeeded) << firmware->state().failure.value_or("").toStdString();
+  board.withSim([&](sim::EngraverSim& s) {
+    for (const FirmwareJob& job : f.jobs) {
+      EXPECT_EQ(s.flash().contents(job.bin.binFlashAddr, job.image.size()), job.image);
+    }
+  });
+  EXPECT_EQ(firmware->state().installedBundle, (BundleStatus{200, {3, 2, 0}}));
 }
 
 TEST(FirmwareStateTest, DerivedValues) {
