@@ -13,11 +13,12 @@
 
 namespace orbel::test {
 
-// Real time, shortened tenfold: the restart and reconnection waits of seconds take a fraction,
-// still longer than the simulated board takes to restart.
+// Real time, shortened fivefold: the restart and reconnection waits of seconds take a fraction,
+// still well beyond the simulated board's restart (200 ms) on a loaded machine, so the host
+// never finds the board before it went down.
 class ScaledDeviceTimer : public DeviceTimer {
  public:
-  explicit ScaledDeviceTimer(int divisor = 10) : divisor_(divisor) {}
+  explicit ScaledDeviceTimer(int divisor = 5) : divisor_(divisor) {}
   ListenerHandle after(std::chrono::milliseconds delay, std::function<void()> callback) override {
     return real_.after(delay / divisor_, std::move(callback));
   }
