@@ -9,6 +9,7 @@
 #include "features/app_update/app_channel.h"
 #include "features/device/connection_cubit.h"
 #include "features/device/grbl_runtime_cubit.h"
+#include "features/firmware/firmware_error_text.h"
 #include "features/firmware/firmware_repository.h"
 #include "features/firmware/firmware_updater.h"
 
@@ -16,40 +17,11 @@ namespace orbel {
 
 namespace {
 
-// The text a log line shows for a failure of the catalogue or a download.
-QString errorTextOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const FirmwareNetworkError& e) {
-    return e.toString();
-  } catch (const FirmwareFormatError& e) {
-    return e.toString();
-  } catch (const FirmwareCrcError& e) {
-    return e.toString();
-  } catch (const FirmwareFlashError& e) {
-    return e.toString();
-  } catch (const std::exception& e) {
-    return describeError(e);
-  } catch (...) {
-    return QStringLiteral("未知错误");
-  }
-}
-
-template <typename E>
-bool is(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const E&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 QString checkFailureText(const std::exception_ptr& error) {
-  if (is<FirmwareNetworkError>(error)) return QStringLiteral("获取固件信息失败，请检查网络连接后重试。");
-  if (is<FirmwareFormatError>(error)) return QStringLiteral("固件配置格式异常，请稍后重试。");
-  return QStringLiteral("检查固件更新失败：") + errorTextOf(error);
+  if (holdsError<FirmwareNetworkError>(error))
+    return QStringLiteral("获取固件信息失败，请检查网络连接后重试。");
+  if (holdsError<FirmwareFormatError>(error)) return QStringLiteral("固件配置格式异常，请稍后重试。");
+  return QStringLiteral("检查固件更新失败：") + firmwareErrorText(error);
 }
 
 // Works the machine so that flashing now would cut into it.
@@ -160,7 +132,7 @@ QCoro::Task<void> FirmwareCubit::check(bool autoCheck) {
   }
   if (!*alive || closed_) co_return;
   if (failure) {
-    log.warning(QStringLiteral("[固件] 检查更新失败: ") + errorTextOf(failure));
+    log.warning(QStringLiteral("[固件] 检查更新失败: ") + firmwareErrorText(failure));
     update({.checkPhase = FirmwareCheckPhase::failed,
             .checkError = checkFailureText(failure),
             .missingApps = missing});

@@ -6,39 +6,13 @@
 #include "features/device/connection_cubit.h"
 #include "features/device/grbl_runtime_cubit.h"
 #include "features/firmware/firmware_cubit.h"
+#include "features/firmware/firmware_error_text.h"
 #include "features/firmware/firmware_repository.h"
 #include "features/firmware/firmware_updater.h"
 
 namespace orbel {
 
 namespace {
-
-template <typename E>
-bool is(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const E&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-QString textOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const FirmwareNetworkError& e) {
-    return e.toString();
-  } catch (const FirmwareFormatError& e) {
-    return e.toString();
-  } catch (const FirmwareCrcError& e) {
-    return e.toString();
-  } catch (const std::exception& e) {
-    return describeError(e);
-  } catch (...) {
-    return QStringLiteral("未知错误");
-  }
-}
 
 int appOrder(RuvaDeviceApp app) {
   return app == RuvaDeviceApp::system ? 0 : app == RuvaDeviceApp::grbl ? 1 : 2;
@@ -81,13 +55,13 @@ QCoro::Task<void> FirmwareCubit::flash(FirmwareBundle bundle) {
     }
     if (!*alive || closed_) co_return;
     if (failure) {
-      AppLogger::instance().warning(QStringLiteral("[固件] 检查更新失败: ") + textOf(failure));
-      if (is<FirmwareNetworkError>(failure)) {
+      AppLogger::instance().warning(QStringLiteral("[固件] 检查更新失败: ") + firmwareErrorText(failure));
+      if (holdsError<FirmwareNetworkError>(failure)) {
         failFlash(QStringLiteral("获取固件信息失败，请检查网络连接后重试。"));
-      } else if (is<FirmwareFormatError>(failure)) {
+      } else if (holdsError<FirmwareFormatError>(failure)) {
         failFlash(QStringLiteral("固件配置格式异常，请稍后重试。"));
       } else {
-        failFlash(QStringLiteral("检查固件更新失败：") + textOf(failure));
+        failFlash(QStringLiteral("检查固件更新失败：") + firmwareErrorText(failure));
       }
       co_return;
     }
@@ -125,13 +99,13 @@ QCoro::Task<void> FirmwareCubit::flash(FirmwareBundle bundle) {
     }
     if (!*alive || closed_) co_return;
     if (failure) {
-      appendLog(QStringLiteral("下载失败：") + textOf(failure));
-      if (is<FirmwareCrcError>(failure)) {
+      appendLog(QStringLiteral("下载失败：") + firmwareErrorText(failure));
+      if (holdsError<FirmwareCrcError>(failure)) {
         failFlash(QStringLiteral("固件文件校验失败，可能是下载过程中损坏了。请重试。"));
-      } else if (is<FirmwareNetworkError>(failure)) {
+      } else if (holdsError<FirmwareNetworkError>(failure)) {
         failFlash(QStringLiteral("下载固件失败，请检查网络连接后重试。"));
       } else {
-        failFlash(QStringLiteral("下载固件失败：") + textOf(failure));
+        failFlash(QStringLiteral("下载固件失败：") + firmwareErrorText(failure));
       }
       co_return;
     }
@@ -181,7 +155,7 @@ QCoro::Task<void> FirmwareCubit::flash(FirmwareBundle bundle) {
   } catch (const FirmwareFlashError& e) {
     failure = e.message();
   } catch (...) {
-    failure = QStringLiteral("固件刷写失败：") + textOf(std::current_exception());
+    failure = QStringLiteral("固件刷写失败：") + firmwareErrorText(std::current_exception());
   }
   if (!*alive || closed_) co_return;
   // The runtime comes back whatever happened.

@@ -1,5 +1,7 @@
 #include "features/firmware/firmware_repository.h"
 
+#include "features/firmware/firmware_error_text.h"
+
 #include <QStringList>
 
 #include "connection/protocol/ruva/ruva_crc.h"
@@ -11,13 +13,7 @@
 
 namespace orbel {
 
-namespace {
-
-QString upperHex(std::uint32_t value) {
-  return QString::number(value, 16).toUpper();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 QString FirmwareRepository::defaultCatalogUrl() {
   return QStringLiteral(ORBEL_UPDATE_CATALOG_URL);

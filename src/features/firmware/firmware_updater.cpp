@@ -1,4 +1,5 @@
 #include "features/firmware/firmware_updater.h"
+#include "features/firmware/firmware_error_text.h"
 
 #include <algorithm>
 
@@ -26,22 +27,6 @@ int appOrder(RuvaDeviceApp app) {
       return 2;
   }
   return 3;
-}
-
-QString upperHex(std::uint64_t value) {
-  return QString::number(value, 16).toUpper();
-}
-
-bool isTransportFailure(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const TransportError&) {
-    return true;
-  } catch (const SerialPortError&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
 }
 
 // A device request made under a label: a time-out or a lost link becomes the user's sentence;

@@ -4,6 +4,7 @@
 #include "connection/protocol/ruva/ruva_commands.h"
 #include "connection/transport/serial_errors.h"
 #include "connection/transport/transport_error.h"
+#include "features/firmware/firmware_error_text.h"
 #include "features/firmware/firmware_updater.h"
 
 namespace orbel {
@@ -12,22 +13,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-QString upperHex(std::uint64_t value) {
-  return QString::number(value, 16).toUpper();
-}
-
-bool isTransportFailure(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const TransportError&) {
-    return true;
-  } catch (const SerialPortError&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
 
 bool isTimeout(const std::exception_ptr& error) {
   try {
