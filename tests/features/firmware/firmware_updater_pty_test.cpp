@@ -235,8 +235,16 @@ TEST_F(FirmwareUpdaterEndToEnd, BoardThatDoesNotComeBackAsksForAReplugThenGivesU
   const BundleFixture f = threeImageBundle();
   FirmwareUpdater updater = makeUpdater();
 
-  EXPECT_EQ(flash(updater, f), QStringLiteral("system 固件已刷好，但重连设备失败。\n请拔插一次 USB "
-                                              "数据线、重新连接设备，然后再刷一次剩下的固件。"));
+  const std::optional<QString> failure = flash(updater, f);
+  ASSERT_TRUE(failure);
+  // The terminal the board hung up is free again, and a test running beside this one may get
+  // the same path for its own board: the updater must then leave that board alone as well.
+  EXPECT_TRUE(*failure == QStringLiteral("system 固件已刷好，但重连设备失败。\n请拔插一次 USB "
+                                         "数据线、重新连接设备，然后再刷一次剩下的固件。") ||
+              failure->startsWith(QStringLiteral("system 固件已刷好，但重连时只找到另一台设备（")))
+      << failure->toStdString();
+  for (const QString& line : recorded.log)
+    EXPECT_FALSE(line.startsWith(QStringLiteral("已重连"))) << line.toStdString();
   int replugs = 0;
   for (const Recorded::Step& s : recorded.steps) replugs += s.step == FirmwareStep::needReplug ? 1 : 0;
   EXPECT_EQ(replugs, 2);
