@@ -186,6 +186,11 @@ QCoro::Task<void> DeviceSession::dispose() {
   QObject::disconnect(eventsConnection_);
   queue_.dispose();
   demux_.dispose();
+  // A maker request still waiting would otherwise wait for ever: no reply can come any more.
+  if (pending_ && !pending_->completion.isDone()) {
+    const DeviceCompletion<RuvaFrame> waiting = pending_->completion;
+    waiting.fail(std::make_exception_ptr(TransportError(QStringLiteral("disconnected"))));
+  }
   // The transport may be shared with whoever created it; keep it alive through the await.
   std::shared_ptr<LoggingTransport> transport = transport_;
   co_await transport->disconnect();
