@@ -1,5 +1,7 @@
 #include "connection/device/device_session.h"
 
+#include <QCoreApplication>
+
 #include "connection/device/device_errors.h"
 #include "connection/protocol/byte_utils.h"
 #include "connection/protocol/ruva/ruva_commands.h"
@@ -190,6 +192,14 @@ QCoro::Task<void> DeviceSession::dispose() {
   if (pending_ && !pending_->completion.isDone()) {
     const DeviceCompletion<RuvaFrame> waiting = pending_->completion;
     waiting.fail(std::make_exception_ptr(TransportError(QStringLiteral("disconnected"))));
+    // The waiter's resumption has just been posted; wait for a turn posted after it, so it runs
+    // its failure path while this session still exists (the owner may drop it once this returns).
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      const DeviceCompletion<bool> turn;
+      QMetaObject::invokeMethod(
+          app, [turn] { turn.complete(true); }, Qt::QueuedConnection);
+      co_await turn;
+    }
   }
   // The transport may be shared with whoever created it; keep it alive through the await.
   std::shared_ptr<LoggingTransport> transport = transport_;

@@ -237,6 +237,31 @@ TEST(DeviceSession, DisposeCompletesWaitingCommandsAsDisconnected) {
   EXPECT_EQ(rig.session->queue().send(QStringLiteral("$I")).result()->error, QStringLiteral("disconnected"));
 }
 
+// A maker request nobody will answer any more must not wait for ever once the session is
+// disposed, and it must have ended before dispose returns (its owner may drop the session then).
+TEST(DeviceSession, DisposeEndsAMakerRequestStillWaiting) {
+  Rig rig(SimConfig{});
+  std::optional<QString> outcome;
+  auto waiting = [&]() -> QCoro::Task<void> {
+    try {
+      co_await rig.session->requestRuva(
+          buildReadSystemStatus(), std::nullopt, [](const RuvaFrame&) { return false; }, 60000ms);
+      outcome = QStringLiteral("answered");
+    } catch (const TransportError& e) {
+      outcome = e.toString();
+    }
+  };
+  auto disposing = [&]() -> QCoro::Task<void> {
+    auto request = waiting();
+    co_await rig.session->dispose();
+    EXPECT_TRUE(outcome.has_value()) << "still waiting after dispose";
+    co_await std::move(request);
+  };
+  EXPECT_EQ(rig.run(disposing()), std::nullopt);
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_TRUE(outcome->contains(QStringLiteral("disconnected"))) << outcome->toStdString();
+}
+
 TEST(DeviceSession, ALaterRequestReplacesTheOneWaiting) {
   Rig rig(SimConfig{});
   std::optional<QString> firstOutcome;
