@@ -162,7 +162,9 @@ sim::SimConfig board(double timeScale) {
 }
 
 TEST(OfflineJobPtyTest, ATwoMegabyteJobIsStoredRunWithRecRunAndFinishes) {
-  OfflineRig rig(board(2e-5));
+  // Slow enough that the job plays across several progress reads even on a loaded machine: a job
+  // that ends between two reads is never seen playing, and is rightly not taken as started.
+  OfflineRig rig(board(1e-4));
   const QByteArray job = gcodeJob(2 * 1024 * 1024);
   const FlowPlanReady plan = rig.plan(job.size());
   std::vector<OfflineJobPhase> phases;
