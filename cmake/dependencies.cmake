@@ -11,6 +11,8 @@ pkg_check_modules(SERIALPORT REQUIRED IMPORTED_TARGET libserialport)
 pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
 if(ORBEL_TESTS)
   find_package(GTest REQUIRED)
+  # QTest drives the screens in widget tests.
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   include(GoogleTest)
 endif()
 if(ORBEL_BENCH)

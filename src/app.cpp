@@ -3,12 +3,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include "connection/device/grbl_profile_cache.h"
 #include "core/async/detached.h"
@@ -18,12 +15,14 @@
 #include "core/paths/app_paths.h"
 #include "core/ui/appearance_controller.h"
 #include "core/ui/qt_file_dialogs.h"
+#include "design/model/document_cubit.h"
 #include "features/app_update/app_channel.h"
 #include "features/app_update/app_update_cubit.h"
 #include "features/device/connection_ble_port_qt.h"
 #include "features/device/connection_cubit.h"
 #include "features/device/grbl_runtime_cubit.h"
 #include "features/firmware/firmware_cubit.h"
+#include "features/shell/app_shell.h"
 #include "l10n/app_localizations.h"
 
 namespace orbel {
@@ -95,60 +94,14 @@ class FlushOnClose : public QObject {
 
 }  // namespace
 
-RuvaApp::RuvaApp(HolderRegistry& holders, QWidget* parent) : QWidget(parent), holders_(holders) {
+RuvaApp::RuvaApp(HolderRegistry& holders, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("RuvaApp"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-
-  // The four pages of the shell, as they will be reached; for now they only name themselves.
-  auto* rail = new QWidget(this);
-  rail->setObjectName(QStringLiteral("NavigationRail"));
-  rail->setAttribute(Qt::WA_StyledBackground);
-  auto* railLayout = new QVBoxLayout(rail);
-  railLayout->setContentsMargins(8, 16, 8, 16);
-  for (int i = 0; i < 4; ++i) {
-    auto* entry = new QToolButton(rail);
-    entry->setAutoRaise(true);
-    entry->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    entry->setMinimumWidth(88);
-    railLayout->addWidget(entry);
-    navigation_.push_back(entry);
-  }
-  railLayout->addStretch();
-  layout->addWidget(rail);
-
-  auto* centre = new QVBoxLayout;
-  name_ = new QLabel(QStringLiteral("Ruva Orbel"), this);
-  name_->setAlignment(Qt::AlignCenter);
-  QFont font = name_->font();
-  font.setPointSizeF(font.pointSizeF() * 2);
-  font.setBold(true);
-  name_->setFont(font);
-  version_ = new QLabel(this);
-  version_->setAlignment(Qt::AlignCenter);
-  description_ = new QLabel(this);
-  description_->setAlignment(Qt::AlignCenter);
-  centre->addStretch();
-  centre->addWidget(name_);
-  centre->addWidget(version_);
-  centre->addWidget(description_);
-  centre->addStretch();
-  layout->addLayout(centre, 1);
-  retranslate();
-}
-
-void RuvaApp::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) retranslate();
-  QWidget::changeEvent(event);
-}
-
-void RuvaApp::retranslate() {
-  const AppLocalizations& l10n = AppLocalizations::of();
-  const QString labels[] = {l10n.navHome(), l10n.navDevice(), l10n.navSettings(), l10n.navAbout()};
-  for (std::size_t i = 0; i < navigation_.size(); ++i) navigation_[i]->setText(labels[i]);
-  version_->setText(l10n.aboutVersion() + QStringLiteral(": ") + AppChannel::current().display());
-  description_->setText(l10n.aboutDescription());
+  shell_ = new AppShell(holders, this);
+  layout->addWidget(shell_);
+  // Backing out of the home page leaves the program, as closing the window does.
+  connect(shell_, &AppShell::leaveRequested, this, [this] { window()->close(); });
 }
 
 Application::Application() = default;
@@ -192,6 +145,7 @@ void Application::start() {
   });
   holders_.registerFactory<GrblRuntimeCubit>(
       [](HolderRegistry&) { return std::make_unique<GrblRuntimeCubit>(); });
+  holders_.registerFactory<DocumentCubit>([](HolderRegistry&) { return std::make_unique<DocumentCubit>(); });
   holders_.registerFactory<FirmwareCubit>([](HolderRegistry& registry) {
     return std::make_unique<FirmwareCubit>(registry.get<ConnectionCubit>(), registry.get<GrblRuntimeCubit>(),
                                            registry.get<SettingsCubit>());
@@ -214,8 +168,8 @@ void Application::start() {
 
   fileDialogs_ = std::make_unique<QtFileDialogs>(window_.get());
   setFileDialogs(fileDialogs_.get());
-  auto* root = new RuvaApp(holders_);
-  window_->setCentralWidget(root);
+  root_ = new RuvaApp(holders_);
+  window_->setCentralWidget(root_);
   watchFirstFrame();
   window_->show();
   stage(QStringLiteral("界面启动调用已返回"));

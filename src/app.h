@@ -6,36 +6,25 @@
 #include <memory>
 #include <vector>
 
-class QLabel;
-class QToolButton;
-
 #include "core/settings/settings_cubit.h"
 #include "core/settings/settings_store.h"
 #include "core/state/holder_registry.h"
 
 namespace orbel {
 
+class AppShell;
 class AppearanceController;
 class FileDialogs;
 
-// The root view of the user interface. For now a placeholder for the shell: the page names and
-// the product, in the interface language.
+// The root view of the user interface: the shell with its pages.
 class RuvaApp : public QWidget {
   Q_OBJECT
  public:
   explicit RuvaApp(HolderRegistry& holders, QWidget* parent = nullptr);
-
- protected:
-  void changeEvent(QEvent* event) override;
+  AppShell& shell() const { return *shell_; }
 
  private:
-  void retranslate();
-
-  HolderRegistry& holders_;
-  std::vector<QToolButton*> navigation_;
-  QLabel* name_ = nullptr;
-  QLabel* version_ = nullptr;
-  QLabel* description_ = nullptr;
+  AppShell* shell_;
 };
 
 // Composition root: the program's services, holders and main window, brought up in their fixed
@@ -50,6 +39,7 @@ class Application {
   QMainWindow& window() { return *window_; }
   HolderRegistry& holders() { return holders_; }
   SettingsCubit& settings() { return *settings_; }
+  RuvaApp& root() { return *root_; }
 
  private:
   void stage(const QString& text);
@@ -61,6 +51,7 @@ class Application {
   std::unique_ptr<SettingsCubit> settings_;
   HolderRegistry holders_;
   std::unique_ptr<QMainWindow> window_;
+  RuvaApp* root_ = nullptr;
   std::unique_ptr<AppearanceController> appearance_;
   std::unique_ptr<FileDialogs> fileDialogs_;
 };
