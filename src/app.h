@@ -17,6 +17,7 @@ namespace orbel {
 
 class AppearanceController;
 class FileDialogs;
+class WindowPlacementService;
 
 // The root view of the user interface. For now a placeholder for the shell: the page names and
 // the product, in the interface language.
@@ -50,6 +51,8 @@ class Application {
   QMainWindow& window() { return *window_; }
   HolderRegistry& holders() { return holders_; }
   SettingsCubit& settings() { return *settings_; }
+  // The main window's placement and close handling; the shell installs its close guard here.
+  WindowPlacementService& placement() { return *placement_; }
 
  private:
   void stage(const QString& text);
@@ -61,6 +64,8 @@ class Application {
   std::unique_ptr<SettingsCubit> settings_;
   HolderRegistry holders_;
   std::unique_ptr<QMainWindow> window_;
+  // Watches the window, so it goes before it.
+  std::unique_ptr<WindowPlacementService> placement_;
   std::unique_ptr<AppearanceController> appearance_;
   std::unique_ptr<FileDialogs> fileDialogs_;
 };
