@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QTemporaryDir>
-#include <QtTest/QTest>
 #include <coroutine>
 #include <memory>
 #include <stdexcept>
@@ -227,12 +226,12 @@ TEST_F(WindowPlacementServiceTest, MovesAndResizesReachTheHolderOnceSettledAndMa
 
   // Maximised or full screen, the saved frame stays the normal one.
   window.showMaximized();
-  QTRY_VERIFY(window.isMaximized());
+  ASSERT_TRUE(test::waitUntil([&] { return window.isMaximized(); }));
   ASSERT_TRUE(timers.fire(kCapture));
   EXPECT_NE(window.geometry(), QRect(200, 100, 1000, 700));
   EXPECT_EQ(settings->state().window(), (WindowPlacement{200, 100, 1200, 800, true}));
   window.showFullScreen();
-  QTRY_VERIFY(window.isFullScreen());
+  ASSERT_TRUE(test::waitUntil([&] { return window.isFullScreen(); }));
   ASSERT_TRUE(timers.fire(kCapture));
   EXPECT_EQ(settings->state().window()->right, 1200);
   EXPECT_EQ(service.lastNormalFrame(), (WindowRect{200, 100, 1200, 800}));
@@ -252,13 +251,13 @@ TEST_F(WindowPlacementServiceTest, MaximiseThenCloseWritesTheNormalFrameAndTheNe
     window.setGeometry(300, 200, 1000, 700);
     ASSERT_TRUE(timers.fire(kCapture));
     window.showMaximized();
-    QTRY_VERIFY(window.isMaximized());
+    ASSERT_TRUE(test::waitUntil([&] { return window.isMaximized(); }));
     // Closed before the debounce of the maximise ran: the close captures by itself.
     ASSERT_TRUE(timers.running(kCapture));
     EXPECT_FALSE(window.close());
     EXPECT_FALSE(window.isVisible()) << "hidden at once";
     EXPECT_FALSE(timers.running(kCapture)) << "the close cancels the pending capture";
-    QTRY_COMPARE(window.closes, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return window.closes == 1; })) << window.closes;
     EXPECT_FALSE(timers.running(kLimit));
   }
   const QByteArray written = settingsFile();
@@ -273,10 +272,10 @@ TEST_F(WindowPlacementServiceTest, MaximiseThenCloseWritesTheNormalFrameAndTheNe
   WindowPlacementService service(window, options());
   service.restore(store->latest().window());
   window.show();
-  QTRY_VERIFY(window.isMaximized());
+  ASSERT_TRUE(test::waitUntil([&] { return window.isMaximized(); }));
   EXPECT_EQ(service.lastNormalFrame(), (WindowRect{300, 200, 1300, 900}));
   window.showNormal();
-  QTRY_COMPARE(window.geometry(), QRect(300, 200, 1000, 700));
+  EXPECT_TRUE(test::waitUntil([&] { return window.geometry() == QRect(300, 200, 1000, 700); }));
   EXPECT_TRUE(windowLog().isEmpty()) << windowLog().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -309,7 +308,7 @@ TEST_F(WindowPlacementServiceTest, AHangingFlushStillClosesAfterTheLimitAndRepea
   EXPECT_EQ(window.closes, 0) << "held while the flush runs";
 
   ASSERT_TRUE(timers.fire(kLimit));
-  QTRY_COMPARE(window.closes, 1);
+  ASSERT_TRUE(test::waitUntil([&] { return window.closes == 1; })) << window.closes;
   EXPECT_EQ(windowLog(), QStringList{QStringLiteral("[窗口] 退出前落盘失败: 等待超过 2000ms")});
   gate.open();  // the flush ends late; nothing happens any more
   test::pumpEvents(std::chrono::milliseconds(20));
@@ -326,7 +325,7 @@ TEST_F(WindowPlacementServiceTest, AFailedFlushIsLoggedAndTheWindowCloses) {
   });
   window.show();
   window.close();
-  QTRY_COMPARE(window.closes, 1);
+  ASSERT_TRUE(test::waitUntil([&] { return window.closes == 1; })) << window.closes;
   EXPECT_EQ(windowLog(), QStringList{QStringLiteral("[窗口] 退出前落盘失败: disk full")});
 }
 
@@ -361,7 +360,7 @@ TEST_F(WindowPlacementServiceTest, ACloseGuardThatRefusesKeepsTheWindowAsItIs) {
   EXPECT_FALSE(window.close());
   EXPECT_EQ(asked, 2);
   EXPECT_FALSE(window.isVisible());
-  QTRY_COMPARE(window.closes, 1);
+  ASSERT_TRUE(test::waitUntil([&] { return window.closes == 1; })) << window.closes;
   EXPECT_EQ(flushes, 1);
   EXPECT_EQ(asked, 2) << "the guard is asked once per close request, not for the real close";
 }
