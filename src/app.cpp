@@ -1,10 +1,8 @@
 #include "app.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QTimer>
 
 #include "connection/device/grbl_profile_cache.h"
@@ -15,6 +13,7 @@
 #include "core/paths/app_paths.h"
 #include "core/ui/appearance_controller.h"
 #include "core/ui/qt_file_dialogs.h"
+#include "core/window/window_placement_service.h"
 #include "design/model/document_cubit.h"
 #include "features/app_update/app_channel.h"
 #include "features/app_update/app_update_cubit.h"
@@ -54,42 +53,6 @@ class FirstFrameWatcher : public QObject {
  private:
   std::function<void()> onFirstFrame_;
   bool seen_ = false;
-};
-
-// Holds the window's close until the settings are on disk, then lets it close.
-class FlushOnClose : public QObject {
- public:
-  FlushOnClose(QWidget* window, std::function<QCoro::Task<void>()> flush)
-      : QObject(window), window_(window), flush_(std::move(flush)) {
-    window->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != window_ || event->type() != QEvent::Close || flushed_) return false;
-    event->ignore();
-    if (!flushing_) {
-      flushing_ = true;
-      runDetached(flushThenClose());
-    }
-    return true;
-  }
-
- private:
-  QCoro::Task<void> flushThenClose() {
-    QPointer<QWidget> window = window_;
-    co_await flush_();
-    if (!window) co_return;
-    flushed_ = true;
-    // Queued: the flush may have completed inside the close being refused, and a close from
-    // within a close is ignored.
-    QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
-  }
-
-  QWidget* window_;
-  std::function<QCoro::Task<void>()> flush_;
-  bool flushing_ = false;
-  bool flushed_ = false;
 };
 
 }  // namespace
@@ -154,11 +117,16 @@ void Application::start() {
   holders_.get<FirmwareCubit>();
 
   window_ = std::make_unique<QMainWindow>();
-  window_->resize(1280, 720);
   // Language, title and theme follow the settings from here on.
   appearance_ = std::make_unique<AppearanceController>(*settings_, window_.get());
-  // The last changes reach the disk before the window goes (placement tracking comes later).
-  new FlushOnClose(window_.get(), [settings = settings_.get()] { return settings->flush(); });
+  // The window reopens where it was left; its moves reach the settings, and a close waits until
+  // the settings are on disk.
+  placement_ = std::make_unique<WindowPlacementService>(*window_);
+  placement_->restore(settings_->state().window());
+  placement_->startTracking([settings = settings_.get()](const WindowPlacement& placement) {
+    settings->setWindowPlacement(placement);
+  });
+  placement_->enableFlushOnClose([settings = settings_.get()] { return settings->flush(); });
   stage(QStringLiteral("窗口就绪"));
 
   // The Bluetooth stack's own chatter stays at warnings; this never stops start-up.
@@ -170,6 +138,8 @@ void Application::start() {
   setFileDialogs(fileDialogs_.get());
   root_ = new RuvaApp(holders_);
   window_->setCentralWidget(root_);
+  // Quitting while the machine works asks first.
+  placement_->setCloseGuard([shell = &root_->shell()] { return shell->confirmClose(); });
   watchFirstFrame();
   window_->show();
   stage(QStringLiteral("界面启动调用已返回"));

@@ -15,6 +15,7 @@ namespace orbel {
 class AppShell;
 class AppearanceController;
 class FileDialogs;
+class WindowPlacementService;
 
 // The root view of the user interface: the shell with its pages.
 class RuvaApp : public QWidget {
@@ -40,6 +41,8 @@ class Application {
   HolderRegistry& holders() { return holders_; }
   SettingsCubit& settings() { return *settings_; }
   RuvaApp& root() { return *root_; }
+  // The main window's placement and close handling; the shell installs its close guard here.
+  WindowPlacementService& placement() { return *placement_; }
 
  private:
   void stage(const QString& text);
@@ -52,6 +55,8 @@ class Application {
   HolderRegistry holders_;
   std::unique_ptr<QMainWindow> window_;
   RuvaApp* root_ = nullptr;
+  // Watches the window, so it goes before it.
+  std::unique_ptr<WindowPlacementService> placement_;
   std::unique_ptr<AppearanceController> appearance_;
   std::unique_ptr<FileDialogs> fileDialogs_;
 };
