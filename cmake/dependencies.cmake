@@ -14,6 +14,10 @@ if(ORBEL_TESTS)
   # QTest drives the screens in widget tests.
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   include(GoogleTest)
+  # QTest drives the widget tests (clicks, keys, QTRY_*); it ships with qt6-base-dev.
+  if(ORBEL_APP)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+  endif()
 endif()
 if(ORBEL_BENCH)
   find_package(benchmark REQUIRED)
