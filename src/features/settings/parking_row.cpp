@@ -11,6 +11,7 @@
 #include "core/settings/settings_cubit.h"
 #include "core/settings/settings_number_text.h"
 #include "core/settings/settings_row_rules.h"
+#include "core/ui/app_icons.h"
 #include "features/device/connection_cubit.h"
 #include "features/device/connection_parking_area.h"
 #include "features/settings/number_field.h"
@@ -56,7 +57,7 @@ ParkingRow::ParkingRow(SettingsCubit& settings, ConnectionCubit& connection, con
   quick_->setObjectName(QStringLiteral("settingsParkingQuick"));
   quick_->setAutoDefault(false);
   // No icon set is bundled yet: the style's own detail-view icon stands in for a grid.
-  quick_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+  quick_->setIcon(appIcon(AppIcon::gridView));
   fields->addWidget(xLabel_);
   fields->addWidget(x_);
   fields->addSpacing(12);

@@ -17,6 +17,7 @@
 #include "core/logging/app_logger.h"
 #include "core/settings/settings_cubit.h"
 #include "core/settings/settings_row_rules.h"
+#include "core/ui/app_icons.h"
 #include "features/settings/choice_chips.h"
 #include "features/settings/curve_tolerance_row.h"
 #include "features/settings/parking_row.h"
@@ -148,7 +149,7 @@ SettingsPage::SettingsPage(SettingsCubit& settings, ConnectionCubit& connection,
   openLogDir_ = new QPushButton(advanced_);
   openLogDir_->setObjectName(QStringLiteral("settingsOpenLogDir"));
   openLogDir_->setAutoDefault(false);
-  openLogDir_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+  openLogDir_->setIcon(appIcon(AppIcon::folderOpen));
   advancedLayout->addWidget(openLogDir_, 0, Qt::AlignLeading);
   layout->addWidget(advanced_);
   layout->addStretch(1);

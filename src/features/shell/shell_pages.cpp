@@ -12,6 +12,10 @@
 #include "features/about/about_page.h"
 #include "features/app_update/app_channel.h"
 #include "features/app_update/app_update_cubit.h"
+#include "features/device/connection_cubit.h"
+#include "features/settings/settings_page.h"
+#include "core/settings/settings_cubit.h"
+#include "design/model/document_cubit.h"
 #include "l10n/app_localizations.h"
 
 namespace orbel {
