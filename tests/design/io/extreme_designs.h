@@ -58,7 +58,7 @@ inline QByteArray pngDeclaring(quint32 width, quint32 height) {
   return png;
 }
 
-inline QByteArray design(const char* groups, const char* elements, const QByteArray& png = {}) {
+inline QByteArray design(const QByteArray& groups, const QByteArray& elements, const QByteArray& png = {}) {
   QByteArray json =
       QByteArray("{\"schemaVersion\": 1, \"groups\": [") + groups + "], \"elements\": [" + elements + "]}";
   return json.replace("PNG", png.toBase64());
@@ -73,8 +73,7 @@ inline std::vector<ExtremeDesign> extremeDesigns() {
   const char* rect = R"({"kind": "shape", "groupIndex": 0, "position": [50, 40], "shape": "rect",
                          "width": 20, "height": 10})";
   const auto loops = [&](const char* count) {
-    return design((QByteArray(R"({"index": 0, "type": "vector", "settings": {"loopCount": )") + count + "}}")
-                      .constData(),
+    return design(QByteArray(R"({"index": 0, "type": "vector", "settings": {"loopCount": )") + count + "}}",
                   rect);
   };
   return {
@@ -129,21 +128,17 @@ inline std::vector<ExtremeDesign> extremeDesigns() {
                            "scaleX": 1e307, "width": 1e307, "height": 10})"),
        GcodeRefusal::outOfRange, false, std::nullopt, 1, "reaches more than 100000 mm"},
       {"custom line longer than the controller takes",
-       design((QByteArray(R"({"index": 0, "type": "vector", "settings": {"startGcode": "G4 P0 )") +
-               QByteArray(200, 'X') + "\"}}")
-                  .constData(),
+       design(QByteArray(R"({"index": 0, "type": "vector", "settings": {"startGcode": "G4 P0 )") +
+                  QByteArray(200, 'X') + "\"}}",
               rect),
        GcodeRefusal::unsendableLine, false, std::nullopt, 1,
        "Line 9 of the program has 206 characters, but the controller takes at most 126"},
       {"picture in a vector group",
-       design(kVector,
-              (QByteArray(rect) + R"(, {"kind": "image", "groupIndex": 0, "imageData": "PNG"})").constData(),
-              png),
+       design(kVector, QByteArray(rect) + R"(, {"kind": "image", "groupIndex": 0, "imageData": "PNG"})", png),
        std::nullopt, false, LeftOutReason::wrongKind, 3, "element 2 is left out: its group index 0"},
       {"unreadable picture beside a rectangle",
        design(R"({"index": 0, "type": "vector", "settings": {}}, {"index": 1, "type": "image"})",
-              (QByteArray(rect) + R"(, {"kind": "image", "groupIndex": 1, "imageData": "aGVsbG8="})")
-                  .constData()),
+              QByteArray(rect) + R"(, {"kind": "image", "groupIndex": 1, "imageData": "aGVsbG8="})"),
        std::nullopt, false, LeftOutReason::unreadableData, 3, "its picture data cannot be read"},
   };
 }

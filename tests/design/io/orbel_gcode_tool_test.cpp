@@ -92,7 +92,9 @@ TEST(OrbelGcodeToolTest, RefusesBadInputOnStandardError) {
   for (const Row& r : rows) {
     const ToolRun run = runTool(r.args);
     EXPECT_EQ(run.exitCode, r.exit) << r.message;
-    if (r.exit != 2) EXPECT_TRUE(run.out.isEmpty()) << r.message;
+    if (r.exit != 2) {
+      EXPECT_TRUE(run.out.isEmpty()) << r.message;
+    }
     EXPECT_TRUE(run.err.contains(r.message)) << r.message << ": " << run.err.toStdString();
   }
   EXPECT_TRUE(runTool({}).err.contains("exit status: 0 program written"));
@@ -107,7 +109,9 @@ TEST(OrbelGcodeToolTest, ExtremeDesignsEndWithTheirMessage) {
     EXPECT_EQ(run.exitCode, d.toolExit) << d.name << ": " << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(d.message)) << d.name << ": " << run.err.toStdString();
     EXPECT_EQ(run.out.isEmpty(), d.toolExit != 3) << d.name;
-    if (d.toolExit == 3) EXPECT_TRUE(run.out.contains("G1 X60 Y35\n")) << d.name;
+    if (d.toolExit == 3) {
+      EXPECT_TRUE(run.out.contains("G1 X60 Y35\n")) << d.name;
+    }
   }
   rusage usage{};
   ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
