@@ -52,9 +52,9 @@ const std::vector<MessageArg> kSentinels{QStringLiteral("«A0»"), QStringLitera
 
 TEST(AppLocalizationsTest, HasAllKeysOfTheCatalogue) {
   // The 560 screen texts plus the speed group name of the settings table and the home and About
-  // page texts.
-  EXPECT_EQ(allMessages().size(), 564u);
-  EXPECT_EQ(l10n::kMessageKeyCount, 564u);
+  // page texts, and the 46 texts of the design file, the G-code build and orbel-gcode.
+  EXPECT_EQ(allMessages().size(), 610u);
+  EXPECT_EQ(l10n::kMessageKeyCount, 610u);
 }
 
 TEST(AppLocalizationsTest, EveryTextIsNonEmptyInEveryLanguage) {
