@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "core/json/json_depth_guard.h"
 #include "core/settings/json_read.h"
 #include "design/io/design_element_json.h"
 #include "design/io/design_file_error.h"
@@ -181,6 +182,10 @@ QByteArray DesignFile::encode(const DesignDocument& document) {
 }
 
 DesignFileRead DesignFile::decode(const QByteArray& bytes) {
+  if (JsonDepthGuard::isTooDeep(
+          std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+    throw DesignFileError(DesignFileError::Kind::notJson, QString::fromUtf8(JsonDepthGuard::refusal()));
+  }
   Json root;
   try {
     root = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
