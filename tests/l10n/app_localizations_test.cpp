@@ -51,10 +51,10 @@ const std::vector<MessageArg> kSentinels{QStringLiteral("«A0»"), QStringLitera
                                          QStringLiteral("«C2»")};
 
 TEST(AppLocalizationsTest, HasAllKeysOfTheCatalogue) {
-  // The 560 screen texts plus the speed group name of the settings table and the home and About
-  // page texts.
-  EXPECT_EQ(allMessages().size(), 564u);
-  EXPECT_EQ(l10n::kMessageKeyCount, 564u);
+  // The 560 screen texts plus the speed group name of the settings table, the home and About
+  // page texts, and the firmware screens' note on a machine too busy to flash.
+  EXPECT_EQ(allMessages().size(), 565u);
+  EXPECT_EQ(l10n::kMessageKeyCount, 565u);
 }
 
 TEST(AppLocalizationsTest, EveryTextIsNonEmptyInEveryLanguage) {
