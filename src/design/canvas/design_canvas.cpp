@@ -83,7 +83,8 @@ void DesignCanvas::rebuild() {
   if (const auto u = unionBounds(doc().elements())) content = content.united(*u);
   view_.content = content;
   view_.viewport = size();
-  if (view_.viewport.width() > 0 && view_.viewport.height() > 0) {
+  // The first fit waits for the first layout: until then the size is only a default.
+  if (laidOut_ && view_.viewport.width() > 0 && view_.viewport.height() > 0) {
     const QString key = QStringLiteral("%1x%2")
                             .arg(static_cast<int>(workArea_.width()))
                             .arg(static_cast<int>(workArea_.height()));
@@ -147,6 +148,7 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
 }
 
 void DesignCanvas::resizeEvent(QResizeEvent*) {
+  laidOut_ = true;
   rebuild();
 }
 

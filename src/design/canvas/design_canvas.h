@@ -105,6 +105,7 @@ class DesignCanvas : public QWidget {
   CanvasView view_;
   QSizeF workArea_{150, 150};
   bool fitted_ = false;
+  bool laidOut_ = false;
   QString workAreaKey_;
   int seenImportRevision_ = 0;
   bool dark_ = false;

@@ -82,9 +82,10 @@ class DesignCanvasTest : public ::testing::Test {
 };
 
 TEST_F(DesignCanvasTest, FitsTheWorkAreaOnItsFirstLayout) {
-  // 150 × 150 mm in 800 × 600: 600 / 150 × 0.85 = 3.4 px/mm, centred.
-  EXPECT_NEAR(canvas->view().scale, 3.4, 1e-9);
-  EXPECT_EQ(at({75, 75}), QPoint(400, 300));
+  // 150 × 150 mm at 85 % of the shorter side, centred (the platform may give another size).
+  const QSize size = canvas->size();
+  EXPECT_NEAR(canvas->view().scale, std::min(size.width(), size.height()) / 150.0 * 0.85, 1e-9);
+  EXPECT_EQ(at({75, 75}), QPoint(size.width() / 2, size.height() / 2));
 }
 
 TEST_F(DesignCanvasTest, ClickSelectsMarqueeSelectsByDirectionAndShiftAdds) {
@@ -237,12 +238,13 @@ TEST_F(DesignCanvasTest, CtrlATwiceSelectsTheGroupThenEverythingWithinThreeSecon
 TEST_F(DesignCanvasTest, WheelZoomsAboutThePointerAndRightButtonPansOrOpensTheMenu) {
   addDesign();
   const QPoint pointer = at({40, 60});
+  const double scale0 = canvas->view().scale;
   for (int i = 0; i < 3; ++i) {
     QWheelEvent wheel(QPointF(pointer), canvas->mapToGlobal(QPointF(pointer)), QPoint(), QPoint(0, 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(canvas.get(), &wheel);
   }
-  EXPECT_NEAR(canvas->view().scale, 3.4 * 1.15 * 1.15 * 1.15, 1e-9);
+  EXPECT_NEAR(canvas->view().scale, scale0 * 1.15 * 1.15 * 1.15, 1e-9);
   const Point under = canvas->view().worldFromScreen(QPointF(pointer));
   EXPECT_NEAR(under.x, 40, 0.3);
   EXPECT_NEAR(under.y, 60, 0.3);
