@@ -344,8 +344,11 @@ bool HomePage::eventFilter(QObject* watched, QEvent* event) {
     setRailOpen(false);
     return true;
   } else if (watched == resizer_) {
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonDblClick)
+      return QWidget::eventFilter(watched, event);
     auto* m = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
+    switch (type) {
       case QEvent::MouseButtonPress:
         resizeStartX_ = m->globalPosition().toPoint().x();
         resizeStartWidth_ = panelWidth_;

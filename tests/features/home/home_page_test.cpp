@@ -88,7 +88,7 @@ class HomePageTest : public ::testing::Test {
 TEST_F(HomePageTest, GroupRowsReorderSwitchOutputAndDelete) {
   addTwoGroups();
   auto* list = find<QListWidget>("groupList", find<GroupPanel>("groupPanel"));
-  ASSERT_EQ(list->count(), 2);
+  ASSERT_TRUE(test::waitUntil([&] { return list->count() == 2; }));  // rows follow the document
   // A drop moves the row in the list's model; the holder then reorders its groups.
   list->model()->moveRow(QModelIndex(), 0, QModelIndex(), 2);
   ASSERT_TRUE(test::waitUntil([&] { return groupOrder() == std::vector<int>{1, 0}; }));
