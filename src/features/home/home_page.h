@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/back_handler.h"
+
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -28,7 +30,7 @@ class ToolRail;
 
 // The main working screen: app bar, machine status, the design canvas with its tool rail, the
 // selection bar and, beside the canvas or in a drawer on narrow windows, the group panel.
-class HomePage : public QWidget {
+class HomePage : public QWidget, public BackHandler {
   Q_OBJECT
 
  public:
@@ -66,6 +68,7 @@ class HomePage : public QWidget {
   // The platform back action: closes the group drawer, else the floating tool rail; whether it
   // did either.
   bool consumeBack();
+  bool handleBack() override { return consumeBack(); }
 
   DesignCanvas* canvas() const { return canvas_; }
   int panelWidth() const { return panelWidth_; }
