@@ -12,8 +12,8 @@ pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
 if(ORBEL_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
-  # QTest drives the widget tests (clicks, keys, QTRY_*); it ships with qt6-base-dev.
   if(ORBEL_APP)
+    # QTest drives the screens in widget tests (clicks, keys).
     find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   endif()
 endif()

@@ -51,10 +51,12 @@ const std::vector<MessageArg> kSentinels{QStringLiteral("«A0»"), QStringLitera
                                          QStringLiteral("«C2»")};
 
 TEST(AppLocalizationsTest, HasAllKeysOfTheCatalogue) {
-  // The 560 screen texts plus the speed group name of the settings table and the home and About
-  // page texts.
-  EXPECT_EQ(allMessages().size(), 564u);
-  EXPECT_EQ(l10n::kMessageKeyCount, 564u);
+  // The 560 screen texts plus the speed group name of the settings table, the home and About
+  // page texts, the questions before quitting, the settings-reset notice, the firmware screens'
+  // note on a machine too busy to flash, and the texts of the design file, the G-code build and
+  // orbel-gcode, and the home page's delete, not-connected and advanced-section texts.
+  EXPECT_EQ(allMessages().size(), 621u);
+  EXPECT_EQ(l10n::kMessageKeyCount, 621u);
 }
 
 TEST(AppLocalizationsTest, EveryTextIsNonEmptyInEveryLanguage) {

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QTcpServer>
 #include <map>
+#include <memory>
 #include <optional>
+
+#include "features/firmware/io_firmware_http_client.h"
 
 namespace orbel::test {
 
@@ -33,6 +36,12 @@ class LoopbackHttpServer : public QObject {
   quint16 port() const { return server_.serverPort(); }
   // "http://127.0.0.1:" + port + path
   QString url(const QString& path) const;
+
+  // A download client that may reach this server: plain HTTP to loopback is allowed for it.
+  static std::unique_ptr<IoFirmwareHttpClient> client(IoFirmwareHttpClient::Options options = {}) {
+    options.allowLoopbackHttp = true;
+    return std::make_unique<IoFirmwareHttpClient>(std::move(options));
+  }
 
   void serve(const QString& path, Route route) { routes_[path] = std::move(route); }
   void serve(const QString& path, const QByteArray& body) { serve(path, Route{200, body}); }

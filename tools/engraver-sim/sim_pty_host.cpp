@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <algorithm>
@@ -54,6 +55,7 @@ QString SimPtyHost::open() {
     return {};
   }
   const QString path = QString::fromLocal8Bit(::ptsname(master));
+  path_ = path;
   // Raw, like a serial port, before the host opens it.
   if (const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY); slave >= 0) {
     termios tio{};
@@ -70,6 +72,17 @@ QString SimPtyHost::open() {
 
 void SimPtyHost::hangUp() {
   stopThread();
+}
+
+std::int64_t SimPtyHost::unreadByHost() const {
+  if (!running_ || path_.isEmpty()) return 0;
+  // The terminal's input queue is shared by everyone who has it open: look, read nothing.
+  const int fd = ::open(path_.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return 0;
+  int pending = 0;
+  if (::ioctl(fd, FIONREAD, &pending) != 0) pending = 0;
+  ::close(fd);
+  return pending;
 }
 
 void SimPtyHost::hangUpAfterHostBytes(std::int64_t bytes) {

@@ -35,6 +35,10 @@ class SimPtyHost {
   // Hangs up by itself once this many more bytes have come from the host; 0 = never.
   void hangUpAfterHostBytes(std::int64_t bytes);
   bool isOpen() const { return running_; }
+  // Bytes the board wrote that wait in the terminal for the host to read; 0 when hung up. A
+  // board that restarts after answering has its answer on the host's side of the cable first,
+  // so whoever pulls the terminal for a restart waits for this to reach 0.
+  std::int64_t unreadByHost() const;
   // How many hang-ups happened, asked for or injected.
   int hangUps() const { return hangUps_; }
 
@@ -57,6 +61,7 @@ class SimPtyHost {
   std::atomic<std::int64_t> hangUpAfter_{0};
   std::atomic<int> hangUps_{0};
   int master_ = -1;
+  QString path_;  // of the open terminal; used from the owning thread only
   std::chrono::steady_clock::time_point started_;
 };
 

@@ -1,7 +1,11 @@
 // orbel-gcode: writes the G-code program of a design file, exactly the bytes the application
-// would stream or upload for it, so jobs can be generated from scripts and measured.
+// would stream or upload for it, so jobs can be generated from scripts and measured. It builds
+// with the application's own builder and limits, and speaks the user's language.
 //
 //   orbel-gcode DESIGN.orbel [--park X,Y] [--tolerance MM] [-o OUT]
+//
+// Exit status: 0 program written; 1 no program written; 2 wrong arguments; 3 program written but
+// elements of the design left out. Every reason goes to standard error.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,35 +13,49 @@
 #include <QStringList>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <variant>
 
+#include "core/locale/locale_resolver.h"
 #include "design/gcode/gcode_build_error.h"
 #include "design/gcode/gcode_build_result.h"
 #include "design/gcode/gcode_builder.h"
+#include "design/gcode/gcode_labels.h"
 #include "design/geometry/curve_tolerance.h"
 #include "design/io/design_file.h"
 #include "design/io/design_file_error.h"
+#include "l10n/app_localizations.h"
 
 namespace {
 
-constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
+constexpr int kUsageError = 2;
+constexpr int kLeftOut = 3;
+
+const orbel::AppLocalizations& texts() {
+  return orbel::AppLocalizations::of();
+}
 
 void say(const QString& text) {
-  std::fputs(text.toLocal8Bit().constData(), stderr);
+  const QByteArray line = (QStringLiteral("orbel-gcode: ") + text).toUtf8();
+  std::fputs(line.constData(), stderr);
   std::fputc('\n', stderr);
 }
 
+QString number(double v) {
+  return QString::number(v);
+}
+
 int usage(const QString& problem) {
-  say(QStringLiteral("orbel-gcode: ") + problem);
-  say(QStringLiteral("usage: orbel-gcode DESIGN.orbel [--park X,Y] [--tolerance MM] [-o OUT]\n"
-                     "  --park X,Y      where the head goes after the job, mm (default 0,0)\n"
-                     "  --tolerance MM  curve tolerance, %1 to %2 mm (default %3)\n"
-                     "  -o OUT          write the program to OUT instead of standard output")
-          .arg(orbel::CurveTolerance::kMinMm)
-          .arg(orbel::CurveTolerance::kMaxMm)
-          .arg(orbel::CurveTolerance::kDefaultMm));
+  say(problem);
+  const QByteArray help =
+      texts()
+          .gcodeToolUsage(number(orbel::CurveTolerance::kMinMm), number(orbel::CurveTolerance::kMaxMm),
+                          number(orbel::CurveTolerance::kDefaultMm))
+          .toUtf8();
+  std::fputs(help.constData(), stderr);
+  std::fputc('\n', stderr);
   return kUsageError;
 }
 
@@ -62,33 +80,31 @@ std::variant<Options, int> parse(const QStringList& args) {
     const QString& arg = args[i];
     const bool takesValue =
         arg == QLatin1String("--park") || arg == QLatin1String("--tolerance") || arg == QLatin1String("-o");
-    if (takesValue && i + 1 >= args.size()) return usage(arg + QStringLiteral(" needs a value"));
+    if (takesValue && i + 1 >= args.size()) return usage(texts().gcodeToolNeedsValue(arg));
     if (arg == QLatin1String("--park")) {
       const QStringList xy = args[++i].split(QLatin1Char(','));
       const auto x = xy.size() == 2 ? finiteNumber(xy[0]) : std::nullopt;
       const auto y = xy.size() == 2 ? finiteNumber(xy[1]) : std::nullopt;
-      if (!x || !y) return usage(QStringLiteral("--park wants two numbers X,Y, not \"%1\"").arg(args[i]));
+      if (!x || !y) return usage(texts().gcodeToolBadPark(args[i]));
       options.park = {*x, *y};
     } else if (arg == QLatin1String("--tolerance")) {
       const auto mm = finiteNumber(args[++i]);
       if (!mm || *mm < orbel::CurveTolerance::kMinMm || *mm > orbel::CurveTolerance::kMaxMm) {
-        return usage(QStringLiteral("--tolerance wants a number of mm from %1 to %2, not \"%3\"")
-                         .arg(orbel::CurveTolerance::kMinMm)
-                         .arg(orbel::CurveTolerance::kMaxMm)
-                         .arg(args[i]));
+        return usage(texts().gcodeToolBadTolerance(number(orbel::CurveTolerance::kMinMm),
+                                                   number(orbel::CurveTolerance::kMaxMm), args[i]));
       }
       options.tolerance = *mm;
     } else if (arg == QLatin1String("-o")) {
       options.output = args[++i];
     } else if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
-      return usage(QStringLiteral("unknown option ") + arg);
+      return usage(texts().gcodeToolUnknownOption(arg));
     } else if (options.design.isEmpty()) {
       options.design = arg;
     } else {
-      return usage(QStringLiteral("only one design file, not also ") + arg);
+      return usage(texts().gcodeToolOneDesign(arg));
     }
   }
-  if (options.design.isEmpty()) return usage(QStringLiteral("no design file given"));
+  if (options.design.isEmpty()) return usage(texts().gcodeToolNoDesign());
   return options;
 }
 
@@ -100,43 +116,61 @@ bool writeAll(const QByteArray& bytes, const QString& path) {
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    say(QStringLiteral("orbel-gcode: cannot write %1: %2").arg(path, file.errorString()));
+    say(texts().gcodeToolCannotWrite(path, file.errorString()));
     return false;
   }
   return true;
+}
+
+// The program of the design, or the exit code of a failure already reported.
+std::variant<QByteArray, int> program(const Options& options, std::vector<orbel::LeftOutElement>& leftOut) {
+  orbel::DesignFileRead read;
+  try {
+    read = orbel::DesignFile::load(options.design);
+  } catch (const orbel::DesignFileError& e) {
+    say(e.text());
+    return kFailure;
+  }
+  if (read.newerSchema) say(texts().designFileNewerSchema());
+  if (read.skippedGroups > 0) say(texts().designFileSkippedGroups(read.skippedGroups));
+  leftOut = read.leftOut;
+
+  orbel::CurveTolerance::setMm(options.tolerance);
+  const orbel::GcodeBuilder builder(options.park, std::nullopt, options.tolerance);
+  std::string text = builder.build(read.document, &leftOut);
+  for (const orbel::LeftOutElement& element : leftOut) say(element.text());
+  if (text == std::string("; ") + orbel::GcodeLabels::kNoExportableElements) {
+    say(texts().gcodeToolNothingToEngrave());
+    return kFailure;
+  }
+  return orbel::gcodeDeviceBytes(text);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  orbel::AppLocalizations::setCurrent(orbel::lookupAppLocalizations(orbel::effectiveLocale(std::nullopt)));
   const auto parsed = parse(app.arguments().mid(1));
   if (const int* code = std::get_if<int>(&parsed)) return *code;
   const Options& options = std::get<Options>(parsed);
 
-  orbel::DesignFileRead read;
+  std::vector<orbel::LeftOutElement> leftOut;
+  std::variant<QByteArray, int> built = kFailure;
   try {
-    read = orbel::DesignFile::load(options.design);
-  } catch (const orbel::DesignFileError& e) {
-    say(QStringLiteral("orbel-gcode: ") + QString::fromUtf8(e.what()));
-    return kFailure;
-  }
-  if (read.newerSchema)
-    say(QStringLiteral("orbel-gcode: warning: written by a newer version; read as far as understood"));
-  if (read.skippedGroups > 0 || read.skippedElements > 0) {
-    say(QStringLiteral("orbel-gcode: warning: skipped %1 unreadable group(s) and %2 element(s)")
-            .arg(read.skippedGroups)
-            .arg(read.skippedElements));
-  }
-
-  orbel::CurveTolerance::setMm(options.tolerance);
-  const orbel::GcodeBuilder builder(options.park, std::nullopt, options.tolerance);
-  QByteArray bytes;
-  try {
-    bytes = orbel::gcodeDeviceBytes(builder.build(read.document));
+    built = program(options, leftOut);
   } catch (const orbel::GcodeBuildError& e) {
-    say(QStringLiteral("orbel-gcode: ") + e.text());
+    say(e.text());
+    return kFailure;
+  } catch (const std::bad_alloc&) {
+    say(orbel::GcodeBuildError(orbel::GcodeRefusal::outOfMemory, {}).text());
     return kFailure;
   }
-  return writeAll(bytes, options.output) ? 0 : kFailure;
+  if (const int* code = std::get_if<int>(&built)) return *code;
+  if (!writeAll(std::get<QByteArray>(built), options.output)) return kFailure;
+  if (!leftOut.empty()) {
+    say(texts().gcodeToolLeftOut(static_cast<qint64>(leftOut.size())));
+    return kLeftOut;
+  }
+  return 0;
 }

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "core/json/json_depth_guard.h"
+
 namespace orbel {
 
 namespace {
@@ -42,6 +44,9 @@ QByteArray GrblProfile::toJson() const {
 }
 
 GrblProfile GrblProfile::fromJson(const QByteArray& text) {
+  if (JsonDepthGuard::isTooDeep(std::string_view(text.constData(), static_cast<std::size_t>(text.size())))) {
+    throw std::runtime_error(JsonDepthGuard::refusal());
+  }
   const nlohmann::json root = nlohmann::json::parse(text.constBegin(), text.constEnd(), nullptr, false);
   if (root.is_discarded()) throw std::runtime_error("not JSON");
   if (!root.is_object()) throw std::runtime_error("not a JSON object");

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "core/logging/app_logger.h"
-
 namespace orbel {
 
 namespace {
@@ -96,9 +94,8 @@ void ProtocolDemux::appendText(const char* data, qsizetype size) {
   }
   text_.append(data, room);
   textCut_ = true;
-  AppLogger::instance().warning(QStringLiteral("[会话] 设备发来的文本行超过 ") +
-                                QString::number(kMaxLineBytes) +
-                                QStringLiteral(" 字节仍无换行，超出部分已丢弃"));
+  cutWarning_.warn(QStringLiteral("[会话] 设备发来的文本行超过 ") + QString::number(kMaxLineBytes) +
+                   QStringLiteral(" 字节仍无换行，超出部分已丢弃"));
 }
 
 void ProtocolDemux::flushText() {
@@ -115,6 +112,7 @@ void ProtocolDemux::flushText() {
 
 void ProtocolDemux::dispose() {
   disposed_ = true;
+  cutWarning_.flush();
   QObject::disconnect(this, &ProtocolDemux::events, nullptr, nullptr);
 }
 

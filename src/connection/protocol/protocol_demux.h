@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include "connection/protocol/protocol_event.h"
+#include "core/logging/repeated_warning.h"
 
 namespace orbel {
 
@@ -24,7 +25,8 @@ class ProtocolDemux : public QObject {
   // Processes a received chunk; events are emitted during the call.
   void feed(QByteArrayView bytes);
 
-  // Closes the event stream: no event is emitted after this.
+  // Closes the event stream: no event is emitted after this. The count of cut lines not yet
+  // logged is written now.
   void dispose();
   bool isDisposed() const { return disposed_; }
 
@@ -46,6 +48,8 @@ class ProtocolDemux : public QObject {
   QByteArray frame_;
   QByteArray text_;
   bool textCut_ = false;  // the current line passed kMaxLineBytes: drop until its line feed
+  // A device that sends nothing but long lines would otherwise add a warning per line.
+  RepeatedWarning cutWarning_;
   bool disposed_ = false;
 };
 

@@ -45,11 +45,20 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
                               .arg(QString::fromUtf8(context.file ? context.file : "?"))
                               .arg(context.line)
                               .arg(QString::fromUtf8(context.function ? context.function : "?"));
-    log.error(QStringLiteral("[崩溃] UI 异常"), message, currentStackTrace(2));
-    log.error(QStringLiteral("[崩溃] UI 详情: ") + QString::fromUtf8(typeName(type)) + QStringLiteral(" [") +
-              QString::fromUtf8(context.category ? context.category : "default") + QStringLiteral("] ") +
-              message);
-    if (context.file || context.function) log.error(QStringLiteral("[崩溃] UI 附加: ") + where);
+    const QString details = QString::fromUtf8(typeName(type)) + QStringLiteral(" [") +
+                            QString::fromUtf8(context.category ? context.category : "default") +
+                            QStringLiteral("] ") + message;
+    if (type == QtFatalMsg) {
+      log.error(QStringLiteral("[崩溃] UI 异常"), message, currentStackTrace(2));
+      log.error(QStringLiteral("[崩溃] UI 详情: ") + details);
+      if (context.file || context.function) log.error(QStringLiteral("[崩溃] UI 附加: ") + where);
+    } else {
+      // Reported and survived: one line, no stack.
+      const QString suffix =
+          context.file || context.function ? QStringLiteral(" (") + where + QLatin1Char(')') : QString();
+      log.log(type == QtCriticalMsg ? LogLevel::error : LogLevel::warning,
+              QStringLiteral("[Qt] ") + details + suffix);
+    }
     gInHandler = false;
   }
   if (gPrevious) {

@@ -5,10 +5,12 @@
 
 namespace orbel {
 
-// Registers the process-wide error hooks: Qt's warnings and errors (the UI framework's own
-// reports) go to the log as "[崩溃] UI ..." lines and then to the previous handler, which
-// prints them as Qt normally does. Exceptions escaping event handlers, timer callbacks and
-// detached tasks are reported through logUncaughtException (see CrashGuard and runDetached).
+// Registers the process-wide error hooks: Qt's fatal errors go to the log as "[崩溃] UI ..."
+// lines with the stack; its warnings and critical messages, which the program survives, as one
+// "[Qt] ..." line each (WARN and ERROR) without a stack, so they do not bury real crashes. All
+// then go to the previous handler, which prints them as Qt normally does. Exceptions escaping event handlers,
+// timer callbacks and detached tasks are reported through logUncaughtException (see CrashGuard and
+// runDetached).
 void installCrashHandlers();
 void uninstallCrashHandlersForTesting();
 

@@ -28,20 +28,15 @@ void AppLogger::initAt(const QString& baseDir) {
   }
   const QString path = QDir(logDir).filePath(QStringLiteral("ruva.log"));
 
-  // Rotation happens here only, once a start. A failed rotation must not keep the program
-  // from starting: the old file stays in use and the failure is reported once logging works.
+  // A failed rotation must not keep the program from starting: the old file stays in use and
+  // the failure is reported once logging works.
+  logFilePath_ = path;
+  rotationFailed_ = false;
   QString rotationFailure;
   const QFileInfo existing(path);
-  if (existing.exists() && existing.size() > kRotateAboveBytes) {
-    const QString old = path + QStringLiteral(".old");
-    if (QFile::exists(old) && !QFile::remove(old)) {
-      rotationFailure = QStringLiteral("无法删除 ") + old;
-    } else if (!QFile::rename(path, old)) {
-      rotationFailure = QStringLiteral("无法改名为 ") + old;
-    }
-  }
+  if (existing.exists() && existing.size() > rotateAboveBytes_) rotationFailure = rotate();
+  rotationFailed_ = !rotationFailure.isEmpty();
 
-  logFilePath_ = path;
   info(QStringLiteral("════════ 日志系统启动 ════════"));
   if (!rotationFailure.isEmpty()) {
     warning(QStringLiteral("[启动] 日志轮转失败，继续写入原日志文件: ") + rotationFailure);
@@ -80,13 +75,28 @@ QString AppLogger::formatTimestamp(const QDateTime& localTime, int microsWithinM
   return text;
 }
 
+QString AppLogger::rotate() {
+  const QString path = *logFilePath_;
+  const QString old = path + QStringLiteral(".old");
+  if (QFile::exists(old) && !QFile::remove(old)) return QStringLiteral("无法删除 ") + old;
+  if (!QFile::rename(path, old)) return QStringLiteral("无法改名为 ") + old;
+  return {};
+}
+
 void AppLogger::append(const QByteArray& line) {
   // Open, append, flush, close for every line; any failure loses this line only.
   QFile file(*logFilePath_);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
   file.write(line);
   file.flush();
+  const qint64 size = file.size();
   file.close();
+  if (size <= rotateAboveBytes_ || rotationFailed_) return;
+  // The next line starts the new file; a failure is written once and not retried each line.
+  if (const QString failure = rotate(); !failure.isEmpty()) {
+    rotationFailed_ = true;
+    warning(QStringLiteral("[启动] 日志轮转失败，继续写入原日志文件: ") + failure);
+  }
 }
 
 QCoro::Task<void> AppLogger::openLogDir() {
@@ -136,6 +146,8 @@ QCoro::Task<void> AppLogger::openLogDir() {
 
 void AppLogger::resetForTesting() {
   logFilePath_.reset();
+  rotateAboveBytes_ = kRotateAboveBytes;
+  rotationFailed_ = false;
   minLevel_ = LogLevel::info;
   clock_ = nullptr;
   fileManager_.clear();

@@ -18,10 +18,12 @@ class AppLogger {
 
   static AppLogger& instance();
 
-  // Prepares <base>/logs/ruva.log, rotating it once if it is larger than 5 MiB, and writes the
-  // start banner. Base is AppPaths' data directory, or the platform's one when that is not
-  // initialised. Throws std::runtime_error when the log folder cannot be created; a rotation
-  // that fails only leaves the old file in use (with one warning line).
+  // Prepares <base>/logs/ruva.log, rotating it if it is larger than 5 MiB, and writes the
+  // start banner. A file that passes the limit while the program runs is rotated the same way
+  // after the line that took it past, so a long session keeps at most two files of about 5 MiB. Base is
+  // AppPaths' data directory, or the platform's one when that is not initialised. Throws std::runtime_error
+  // when the log folder cannot be created; a rotation that fails only leaves the old file in use (with one
+  // warning line).
   void init();
   // Same, with an explicit base directory (tests, and callers that know it).
   void initAt(const QString& baseDir);
@@ -51,16 +53,24 @@ class AppLogger {
   // microseconds when they are not zero.
   static QString formatTimestamp(const QDateTime& localTime, int microsWithinMilli);
 
-  // Forgets the log file and resets the level: for tests that run init more than once.
+  // Forgets the log file and resets the level and the size limit: for tests that run init more
+  // than once.
   void resetForTesting();
+  // The size above which the file is rotated (kRotateAboveBytes unless a test sets another).
+  void setRotateAboveBytesForTesting(qint64 bytes) { rotateAboveBytes_ = bytes; }
   // Replaces the clock for tests (local time plus the microseconds within the millisecond).
   void setClockForTesting(std::function<std::pair<QDateTime, int>()> clock) { clock_ = std::move(clock); }
 
  private:
   AppLogger() = default;
   void append(const QByteArray& line);
+  // Moves the file to ".old" (replacing the one there); an empty text on success, else why not.
+  QString rotate();
 
   LogLevel minLevel_ = LogLevel::info;
+  qint64 rotateAboveBytes_ = kRotateAboveBytes;
+  // A rotation failed during this session: the file is kept in use and not tried again.
+  bool rotationFailed_ = false;
   std::optional<QString> logFilePath_;
   std::function<std::pair<QDateTime, int>()> clock_;
   QString fileManager_;

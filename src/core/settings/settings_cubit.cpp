@@ -1,5 +1,7 @@
 #include "core/settings/settings_cubit.h"
 
+#include <utility>
+
 #include "core/logging/app_logger.h"
 #include "design/geometry/curve_tolerance.h"
 
@@ -12,7 +14,7 @@ void applyLogLevel(bool verbose) {
 }  // namespace
 
 SettingsCubit::SettingsCubit(SettingsState initial, SettingsStore& store)
-    : Cubit<SettingsState>(std::move(initial)), store_(store) {
+    : Cubit<SettingsState>(std::move(initial)), store_(store), unreadableBackup_(store.unreadableBackup()) {
   applyLogLevel(state().verboseLogging());
   CurveTolerance::setMm(state().curveToleranceMm());
 }
@@ -87,6 +89,10 @@ void SettingsCubit::setWindowPlacement(const WindowPlacement& placement) {
 
 QCoro::Task<void> SettingsCubit::flush() {
   co_await store_.flush();
+}
+
+std::optional<QString> SettingsCubit::takeUnreadableSettingsBackup() {
+  return std::exchange(unreadableBackup_, std::nullopt);
 }
 
 }  // namespace orbel

@@ -43,10 +43,15 @@ class SettingsCubit : public Cubit<SettingsState> {
   // Writes the latest state now (window close).
   QCoro::Task<void> flush();
 
+  // Once per run, when the settings file could not be read and the holder started on the
+  // defaults: where the old file is kept. The window tells the user once; later calls give none.
+  std::optional<QString> takeUnreadableSettingsBackup();
+
  private:
   void change(const SettingsState::Changes& changes);
 
   SettingsStore& store_;
+  std::optional<QString> unreadableBackup_;
 };
 
 }  // namespace orbel

@@ -80,4 +80,16 @@ void LocalSettingsFileSystem::removeQuietly(const QString& path) {
   std::filesystem::remove(fsPath(path), ignored);
 }
 
+bool LocalSettingsFileSystem::exists(const QString& path) {
+  std::error_code ignored;
+  // A dangling link still occupies the name.
+  return std::filesystem::exists(std::filesystem::symlink_status(fsPath(path), ignored));
+}
+
+void LocalSettingsFileSystem::removeAll(const QString& path) {
+  std::error_code error;
+  std::filesystem::remove_all(fsPath(path), error);
+  if (error) fail(QStringLiteral("cannot remove"), path, QString::fromLocal8Bit(error.message().c_str()));
+}
+
 }  // namespace orbel

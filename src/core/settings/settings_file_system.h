@@ -22,6 +22,10 @@ class SettingsFileSystem {
   virtual void replace(const QString& from, const QString& to) = 0;
   // Removes the file if it exists; never throws.
   virtual void removeQuietly(const QString& path) = 0;
+  // Whether a file or folder of that name exists.
+  virtual bool exists(const QString& path) = 0;
+  // Removes the file, or the folder with everything in it; nothing there is no failure.
+  virtual void removeAll(const QString& path) = 0;
 };
 
 // The local disk. Writes complete before the task is first awaited: one thread, no overlap.
@@ -32,6 +36,8 @@ class LocalSettingsFileSystem : public SettingsFileSystem {
   QCoro::Task<void> write(QString path, QByteArray data) override;
   void replace(const QString& from, const QString& to) override;
   void removeQuietly(const QString& path) override;
+  bool exists(const QString& path) override;
+  void removeAll(const QString& path) override;
 };
 
 }  // namespace orbel

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json/json_depth_guard.h"
 #include "core/locale/locale_resolver.h"
 #include "core/logging/app_logger.h"
 #include "core/settings/json_read.h"
@@ -155,22 +156,33 @@ QByteArray SettingsJson::encode(const SettingsState& state) {
   return QByteArray::fromStdString(text);
 }
 
-SettingsState SettingsJson::decodeFile(const QByteArray& bytes, const QString& path) {
+std::optional<SettingsState> SettingsJson::tryDecodeFile(const QByteArray& bytes, const QString& path) {
+  const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  // Checked before parsing: a deeply nested value would be copied recursively further on.
+  if (JsonDepthGuard::isTooDeep(text)) {
+    AppLogger::instance().warning(QStringLiteral("[设置] 读取失败，用默认值: ") +
+                                  QString::fromUtf8(JsonDepthGuard::refusal()));
+    return std::nullopt;
+  }
   Json root;
   try {
-    root = Json::parse(bytes.cbegin(), bytes.cend());
+    root = Json::parse(text);
   } catch (const std::exception& e) {
     AppLogger::instance().warning(QStringLiteral("[设置] 读取失败，用默认值: ") +
                                   QString::fromUtf8(e.what()));
-    return {};
+    return std::nullopt;
   }
   if (!root.is_object()) {
     AppLogger::instance().warning(QStringLiteral("[设置] 顶层不是对象，用默认值"));
-    return {};
+    return std::nullopt;
   }
   const SettingsState state = read(SettingsMigrations::apply(std::move(root)));
   AppLogger::instance().info(QStringLiteral("[设置] 已读取 ") + path);
   return state;
+}
+
+SettingsState SettingsJson::decodeFile(const QByteArray& bytes, const QString& path) {
+  return tryDecodeFile(bytes, path).value_or(SettingsState());
 }
 
 }  // namespace orbel

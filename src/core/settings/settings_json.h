@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 
 #include "core/settings/settings_state.h"
 
@@ -22,8 +23,11 @@ class SettingsJson {
   static QByteArray encode(const SettingsState& state);
 
   // The whole way from the file's bytes to a state: decode, check the top level, migrate, read.
-  // Broken JSON or a top level that is not an object gives the defaults with a warning; a good
-  // file logs "[设置] 已读取 " + path. Never throws.
+  // A file that cannot be a settings file (broken JSON, nesting deeper than the format has, a
+  // top level that is not an object) gives none with a warning; a good file logs
+  // "[设置] 已读取 " + path. Bad fields of a readable file take their defaults. Never throws.
+  static std::optional<SettingsState> tryDecodeFile(const QByteArray& bytes, const QString& path);
+  // The same, with the defaults for a file that cannot be read.
   static SettingsState decodeFile(const QByteArray& bytes, const QString& path);
 };
 

@@ -29,20 +29,51 @@ QCoro::Task<std::unique_ptr<SettingsStore>> SettingsStore::openAt(std::optional<
   if (!services.files) services.files = std::make_unique<LocalSettingsFileSystem>();
   // A five-minute delay need not be precise; a coarse timer saves wake-ups.
   if (!services.timer) services.timer = std::make_unique<QtOneShotTimer>(Qt::CoarseTimer);
+  AppLogger& log = AppLogger::instance();
   SettingsState loaded;
+  std::optional<QString> unreadable;
   if (filePath) {
+    bool readable = true;
     try {
       if (std::optional<QByteArray> bytes = services.files->read(*filePath)) {
-        loaded = SettingsJson::decodeFile(*bytes, *filePath);
+        std::optional<SettingsState> decoded = SettingsJson::tryDecodeFile(*bytes, *filePath);
+        readable = decoded.has_value();
+        if (decoded) loaded = std::move(*decoded);
       }
     } catch (const std::exception& e) {
-      // The location is kept, so the next write replaces the unreadable file.
-      AppLogger::instance().warning(QStringLiteral("[设置] 读取失败，用默认值: ") +
-                                    QString::fromUtf8(e.what()));
+      readable = false;
+      log.warning(QStringLiteral("[设置] 读取失败，用默认值: ") + QString::fromUtf8(e.what()));
+    }
+    if (!readable) {
+      // The user's settings are in that file, even if this version cannot read them: keep it.
+      try {
+        unreadable = moveAside(*services.files, *filePath);
+        log.warning(QStringLiteral("[设置] 读不了的设置文件已移到 ") + *unreadable);
+      } catch (const std::exception& e) {
+        unreadable = *filePath;
+        filePath.reset();
+        log.warning(QStringLiteral("[设置] 读不了的设置文件无法移开，本次运行不写设置文件: ") +
+                    QString::fromUtf8(e.what()));
+      }
     }
   }
-  co_return std::unique_ptr<SettingsStore>(
+  auto store = std::unique_ptr<SettingsStore>(
       new SettingsStore(std::move(filePath), std::move(loaded), std::move(services)));
+  store->unreadableBackup_ = std::move(unreadable);
+  co_return store;
+}
+
+QString SettingsStore::moveAside(SettingsFileSystem& files, const QString& path) {
+  const QString newest = path + QStringLiteral(".unreadable");
+  const auto generation = [&](int n) {
+    return n == 0 ? newest : newest + QLatin1Char('.') + QString::number(n);
+  };
+  files.removeAll(generation(kUnreadableKept - 1));
+  for (int n = kUnreadableKept - 2; n >= 0; --n) {
+    if (files.exists(generation(n))) files.replace(generation(n), generation(n + 1));
+  }
+  files.replace(path, newest);
+  return newest;
 }
 
 SettingsStore::SettingsStore(std::optional<QString> filePath, SettingsState loaded, Services services)

@@ -28,6 +28,11 @@ VersionTransition::VersionTransition(const QString& newVersion, const QString& c
   applyColours();
 }
 
+void VersionTransition::setTexts(const QString& newVersion, const QString& currentVersion) {
+  newVersion_->setText(newVersion);
+  currentVersion_->setText(currentVersion);
+}
+
 void VersionTransition::applyColours() {
   // The theme's palette carries the primary colour as its highlight.
   QPalette palette = newVersion_->palette();

@@ -14,6 +14,9 @@ class VersionTransition : public QWidget {
  public:
   VersionTransition(const QString& newVersion, const QString& currentVersion, QWidget* parent = nullptr);
 
+  // Replaces both lines (a language change, or a newer state).
+  void setTexts(const QString& newVersion, const QString& currentVersion);
+
   QLabel* newVersionLabel() const { return newVersion_; }
   QLabel* arrowLabel() const { return arrow_; }
   QLabel* currentVersionLabel() const { return currentVersion_; }

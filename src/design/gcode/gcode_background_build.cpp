@@ -1,7 +1,9 @@
 #include "design/gcode/gcode_background_build.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <new>
 
+#include "design/gcode/gcode_build_error.h"
 #include "design/gcode/gcode_builder.h"
 #include "design/geometry/curve_tolerance.h"
 #include "design/model/design_document.h"
@@ -13,10 +15,15 @@ QFuture<GcodeBuildResult> buildGcodeInBackground(const DesignDocument& document,
   const double tolerance = CurveTolerance::mm();
   auto build = [document, parkPosition, workArea, tolerance]() {
     const GcodeBuilder builder(parkPosition, workArea, tolerance);
-    std::string text = builder.build(document);
     GcodeBuildResult result;
-    result.bytes = gcodeDeviceBytes(text);
-    result.gcode = QString::fromStdString(text);
+    try {
+      std::string text = builder.build(document, &result.leftOut);
+      result.bytes = gcodeDeviceBytes(text);
+      result.gcode = QString::fromStdString(text);
+    } catch (const std::bad_alloc&) {
+      // The copies for sending can fail where the text did not: still a message, never an abort.
+      throw GcodeBuildError(GcodeRefusal::outOfMemory, {});
+    }
     return result;
   };
   return QtConcurrent::run(std::move(build));

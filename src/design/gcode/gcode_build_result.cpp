@@ -43,8 +43,7 @@ QByteArray gcodeDeviceBytes(std::string_view utf8Text) {
     }
     const QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     const GrblLineCheck check = GrblLineCheck::of(text, INT_MAX);
-    if (check.problem == GrblLineProblem::nonPrintable)
-      throw GcodeBuildError(GrblUnsendableLine{number, check}.errorText());
+    if (check.problem == GrblLineProblem::nonPrintable) throw GcodeBuildError(number, check);
     // What the comment leaves, without the blank it stood behind.
     QString kept = check.line;
     while (!kept.isEmpty() && kept.back() == u' ') kept.chop(1);

@@ -3,10 +3,16 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <stdexcept>
 
+#include "design/gcode/gcode_build_error.h"
+#include "design/gcode/gcode_job_check.h"
 #include "design/gcode/gcode_labels.h"
+#include "design/gcode/gcode_program_check.h"
 #include "design/gcode/gnum.h"
 #include "design/gcode/image_gcode.h"
+#include "design/gcode/image_line_sink.h"
 #include "design/gcode/path_gcode.h"
 #include "design/gcode/text_fill_gcode.h"
 #include "design/gcode/vector_gcode.h"
@@ -68,7 +74,7 @@ int gridSide(double outputMm, double interval) {
 }
 
 void imageLines(std::string& out, const ImageElement& image, const GroupSettings& settings,
-                const Laser& laser) {
+                const Laser& laser, std::size_t maxChars) {
   const double interval = settings.scanInterval;
   const int columns = gridSide(image.outputWidth(), interval);
   const int rows = gridSide(image.outputHeight(), interval);
@@ -80,11 +86,11 @@ void imageLines(std::string& out, const ImageElement& image, const GroupSettings
   const double x0 = image.position().x - image.outputWidth() * image.scaleX() / 2;
   const double yTop = image.position().y + image.outputHeight() * image.scaleY() / 2;
   ImageGcode::write(out, settings.clustering, laser.constantPower, settings.constantSpeed, grid, laser.s,
-                    laser.feed, pitch, x0, yTop, settings.overscan, settings.scanDir);
+                    laser.feed, pitch, x0, yTop, settings.overscan, settings.scanDir, maxChars);
 }
 
 void elementLines(std::string& out, const DesignElement& element, const GroupSettings& settings,
-                  const Laser& laser, double tolerance) {
+                  const Laser& laser, double tolerance, std::size_t maxChars) {
   const Point origin = element.position();
   if (const auto* text = element.as<TextElement>()) {
     lines(out, VectorGcode::generate(text->worldPolylines(), laser.constantPower, laser.s, laser.feed));
@@ -95,16 +101,17 @@ void elementLines(std::string& out, const DesignElement& element, const GroupSet
     lines(out, PathGcode::generate(drawing->paths(), laser.constantPower, origin, laser.s, laser.feed,
                                    element.scaleX(), element.scaleY(), tolerance));
   } else if (const auto* image = element.as<ImageElement>()) {
-    imageLines(out, *image, settings, laser);
+    imageLines(out, *image, settings, laser, maxChars);
   }
 }
 
-void groupFill(std::string& out, const std::vector<ElementPtr>& elements, const GroupSettings& settings,
-               const Laser& laser) {
+template <typename Numbered>
+void groupFill(std::string& out, const std::vector<Numbered>& elements, const GroupSettings& settings,
+               const Laser& laser, std::size_t maxChars) {
   std::vector<Polyline> fill;
   std::vector<Polyline> open;
-  for (const ElementPtr& element : elements) {
-    for (Polyline& polyline : element->worldPolylines()) {
+  for (const Numbered& numbered : elements) {
+    for (Polyline& polyline : numbered.element->worldPolylines()) {
       (polyline.closed ? fill : open).push_back(std::move(polyline));
     }
   }
@@ -115,15 +122,38 @@ void groupFill(std::string& out, const std::vector<ElementPtr>& elements, const 
   if (!fill.empty()) {
     const std::vector<Polyline> cleaned = PolylineClean::cleanAll(fill);
     TextFillGcode::write(out, laser.constantPower, settings.constantSpeed, cleaned, laser.s, settings.scanDir,
-                         laser.feed, settings.overscan, settings.scanInterval);
+                         laser.feed, settings.overscan, settings.scanInterval, maxChars);
   }
+}
+
+const char* kindName(ElementKind kind) {
+  switch (kind) {
+    case ElementKind::text:
+      return "text";
+    case ElementKind::shape:
+      return "shape";
+    case ElementKind::image:
+      return "image";
+    case ElementKind::dxf:
+      return "dxf";
+  }
+  return "";
+}
+
+// Why the element cannot be engraved in its group, if it cannot.
+std::optional<LeftOutReason> leftOutReason(const DesignElement& element, const DesignGroup& group) {
+  const auto* image = element.as<ImageElement>();
+  if ((image != nullptr) != (group.type == GroupType::image)) return LeftOutReason::wrongKind;
+  if (image != nullptr && image->image().isNull()) return LeftOutReason::unreadableData;
+  return std::nullopt;
 }
 
 }  // namespace
 
 GcodeBuilder::GcodeBuilder(Point parkPosition, std::optional<QSizeF> workArea,
-                           std::optional<double> tolerance, int maxS, double travelFeed)
+                           std::optional<double> tolerance, int maxS, double travelFeed, GcodeLimits limits)
     : parkPosition_(clampToArea(parkPosition, workArea)),
+      limits_(limits),
       tolerance_(tolerance.value_or(CurveTolerance::mm())),
       maxS_(maxS),
       travelFeed_(travelFeed) {}
@@ -145,12 +175,45 @@ Point GcodeBuilder::clampToArea(Point p, const std::optional<QSizeF>& area) {
   return p;
 }
 
-std::string GcodeBuilder::build(const DesignDocument& document) const {
+std::string GcodeBuilder::build(const DesignDocument& document, std::vector<LeftOutElement>* leftOut) const {
+  try {
+    std::string out = write(document, leftOut);
+    GcodeProgramCheck::requireSendable(out);
+    return out;
+  } catch (const std::bad_alloc&) {
+    throw GcodeBuildError(GcodeRefusal::outOfMemory, {});
+  } catch (const std::length_error&) {
+    throw GcodeBuildError(GcodeRefusal::programTooLarge, {}, 0, limits_.maxProgramBytes);
+  }
+}
+
+std::string GcodeBuilder::write(const DesignDocument& document, std::vector<LeftOutElement>* leftOut) const {
+  // The elements each output group engraves, numbered as the document lists them.
+  std::vector<std::pair<const DesignGroup*, std::vector<Numbered>>> work;
+  const std::vector<ElementPtr>& all = document.elements();
   bool anything = false;
   for (const DesignGroup& group : document.groups()) {
-    if (group.settings.output && !document.elementsOfGroup(group.index).empty()) anything = true;
+    if (!group.settings.output) continue;
+    std::vector<Numbered> kept;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (all[i]->groupIndex() != group.index) continue;
+      const int number = static_cast<int>(i + 1);
+      if (const auto reason = leftOutReason(*all[i], group)) {
+        if (leftOut != nullptr) {
+          leftOut->push_back(LeftOutElement{.number = number,
+                                            .reason = *reason,
+                                            .kindName = QString::fromLatin1(kindName(all[i]->kind())),
+                                            .groupIndex = group.index});
+        }
+        continue;
+      }
+      kept.push_back({number, all[i]});
+    }
+    anything = anything || !kept.empty();
+    work.emplace_back(&group, std::move(kept));
   }
   if (!anything) return std::string("; ") + GcodeLabels::kNoExportableElements;
+  GcodeJobCheck::require(document, parkPosition_, limits_);
 
   std::string out;
   line(out, "; ===== RUVA Gcode =====");
@@ -160,25 +223,28 @@ std::string GcodeBuilder::build(const DesignDocument& document) const {
   line(out, "M5");
   line(out, "G0 F" + gcodeWhole(travelFeed_));
   line(out, "");
-  for (const DesignGroup& group : document.groups()) {
-    if (group.settings.output) writeGroup(out, document, group);
-  }
+  for (const auto& [group, elements] : work) writeGroup(out, *group, elements);
   line(out, std::string("; --- ") + GcodeLabels::kEnd + " ---");
   line(out, "M5");
   line(out, "G0 X" + gnum(parkPosition_.x) + " Y" + gnum(parkPosition_.y));
   out.append("M5");
+  if (out.size() > static_cast<std::size_t>(limits_.maxProgramBytes))
+    throw GcodeBuildError(GcodeRefusal::programTooLarge, {}, 0, limits_.maxProgramBytes);
   return out;
 }
 
-void GcodeBuilder::writeGroup(std::string& out, const DesignDocument& document,
-                              const DesignGroup& group) const {
-  const std::vector<ElementPtr> elements = document.elementsOfGroup(group.index);
+void GcodeBuilder::writeGroup(std::string& out, const DesignGroup& group,
+                              const std::vector<Numbered>& elements) const {
   if (elements.empty()) return;
   const GroupSettings& settings = group.settings;
   const Laser laser{settings.constantPower, sValue(settings.power, maxS_), settings.feedRate};
   const std::string feedText = gcodeWhole(settings.feedRate);
   const bool fillMode = group.type == GroupType::vector && settings.fill;
   const double tolerance = tolerance_;
+  const auto maxChars = static_cast<std::size_t>(limits_.maxProgramBytes);
+  const auto tooLarge = [&](const GcodeSubject& subject) {
+    return GcodeBuildError(GcodeRefusal::programTooLarge, subject, 0, limits_.maxProgramBytes);
+  };
 
   line(out, "; === " + GcodeLabels::groupHeader(group, feedText, laser.s, laserWord(laser.constantPower)) +
                 " ===");
@@ -192,6 +258,7 @@ void GcodeBuilder::writeGroup(std::string& out, const DesignDocument& document,
 
   const std::string loops = std::to_string(settings.loopCount);
   for (int pass = 1; pass <= settings.loopCount; ++pass) {
+    const std::size_t passStart = out.size();
     if (settings.loopCount > 1) line(out, "; --- Loop " + std::to_string(pass) + "/" + loops + " ---");
     if (settings.z.enabled && pass > 1 && settings.z.perLoopMove != 0) {
       line(out, "G91");
@@ -199,12 +266,30 @@ void GcodeBuilder::writeGroup(std::string& out, const DesignDocument& document,
       line(out, "G90");
     }
     if (fillMode) {
-      groupFill(out, elements, settings, laser);
-      continue;
+      try {
+        groupFill(out, elements, settings, laser, maxChars);
+      } catch (const GcodeTextFull&) {
+        throw tooLarge(GcodeSubject::ofGroup(group));
+      }
+      if (out.size() > maxChars) throw tooLarge(GcodeSubject::ofGroup(group));
+    } else {
+      for (const Numbered& numbered : elements) {
+        const GcodeSubject subject = GcodeSubject::ofElement(numbered.number, numbered.element, group);
+        try {
+          elementLines(out, *numbered.element, settings, laser, tolerance, maxChars);
+        } catch (const GcodeTextFull&) {
+          throw tooLarge(subject);
+        }
+        line(out, "");
+        if (out.size() > maxChars) throw tooLarge(subject);
+      }
     }
-    for (const ElementPtr& element : elements) {
-      elementLines(out, *element, settings, laser, tolerance);
-      line(out, "");
+    // Every pass writes about as much as the first: a group whose passes cannot fit is refused
+    // before it fills the memory on the way there.
+    const double passBytes = static_cast<double>(out.size() - passStart);
+    if (pass == 1 && static_cast<double>(out.size()) + passBytes * (settings.loopCount - 1) >
+                         static_cast<double>(maxChars)) {
+      throw tooLarge(GcodeSubject::ofGroup(group));
     }
   }
 

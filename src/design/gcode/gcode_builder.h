@@ -3,8 +3,12 @@
 #include <QSizeF>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "design/gcode/gcode_limits.h"
 #include "design/geometry/point.h"
+#include "design/model/design_element.h"
+#include "design/model/left_out_element.h"
 
 namespace orbel {
 
@@ -14,6 +18,10 @@ struct DesignGroup;
 // Turns a whole design into one G-code program: the preamble, one block per output group (header,
 // start commands, the passes, end commands) and a trailer that switches the laser off and parks
 // the head. Pure: reads the document, the curve tolerance in force and its own parameters.
+//
+// A design is held to its limits before anything is written (GcodeJobCheck), the text never grows
+// past the program limit, and every line of the result passes the sender's line check; a design
+// that fails any of these, or a build that runs out of memory, throws GcodeBuildError.
 class GcodeBuilder {
  public:
   static constexpr int kMaxS = 1000;
@@ -24,10 +32,12 @@ class GcodeBuilder {
   // tolerance: the curve tolerance for flattening (mm); absent means the one in force now.
   explicit GcodeBuilder(Point parkPosition, std::optional<QSizeF> workArea = std::nullopt,
                         std::optional<double> tolerance = std::nullopt, int maxS = kMaxS,
-                        double travelFeed = kTravelFeed);
+                        double travelFeed = kTravelFeed, GcodeLimits limits = {});
 
-  // The program, lines joined by single line feeds, none after the last line.
-  std::string build(const DesignDocument& document) const;
+  // The program, lines joined by single line feeds, none after the last line. Elements that
+  // cannot be engraved (a picture without pixels, an element in a group of the other kind) are
+  // left out and, when `leftOut` is given, appended to it with their reason.
+  std::string build(const DesignDocument& document, std::vector<LeftOutElement>* leftOut = nullptr) const;
 
   Point parkPosition() const { return parkPosition_; }
 
@@ -38,9 +48,16 @@ class GcodeBuilder {
   static Point clampToArea(Point p, const std::optional<QSizeF>& area);
 
  private:
-  void writeGroup(std::string& out, const DesignDocument& document, const DesignGroup& group) const;
+  struct Numbered {
+    int number;  // from 1, in document order
+    ElementPtr element;
+  };
+
+  std::string write(const DesignDocument& document, std::vector<LeftOutElement>* leftOut) const;
+  void writeGroup(std::string& out, const DesignGroup& group, const std::vector<Numbered>& elements) const;
 
   Point parkPosition_;
+  GcodeLimits limits_;
   double tolerance_;
   int maxS_;
   double travelFeed_;

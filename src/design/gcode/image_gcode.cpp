@@ -325,10 +325,10 @@ GcodeLines ImageGcode::generate(bool clustering, bool constantPower, bool consta
 
 void ImageGcode::write(std::string& program, bool clustering, bool constantPower, bool constantSpeed,
                        const ProcessedImage& image, int s, double feed, double pitch, double x0, double yTop,
-                       double overscan, ScanDirection scanDir) {
+                       double overscan, ScanDirection scanDir, std::size_t maxChars) {
   // Room for the whole raster at once, so the text does not double its way there (which briefly
   // holds three times the text).
-  ImageLineSink sink(program);
+  ImageLineSink sink(program, maxChars);
   sink.reserve(0, textBound(image, s, pitch, x0, yTop, overscan, scanDir));
   RasterWriter(sink, clustering, constantPower, constantSpeed, image, s, feed, pitch, x0, yTop, overscan,
                scanDir)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "design/gcode/gcode_lines.h"
@@ -21,10 +22,11 @@ class ImageGcode {
                              double yTop, double overscan, ScanDirection scanDir);
 
   // The same lines appended to a program text, each followed by a line feed. Room for the lines
-  // is reserved once from a quick count of level changes.
+  // is reserved once from a quick count of level changes. Throws GcodeTextFull when the text
+  // would grow past maxChars.
   static void write(std::string& program, bool clustering, bool constantPower, bool constantSpeed,
                     const ProcessedImage& image, int s, double feed, double pitch, double x0, double yTop,
-                    double overscan, ScanDirection scanDir);
+                    double overscan, ScanDirection scanDir, std::size_t maxChars = SIZE_MAX);
 };
 
 }  // namespace orbel

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "design/gcode/gcode_lines.h"
 
 namespace orbel {
+
+// Thrown by a sink whose program text would grow past its limit; the builder names the element.
+struct GcodeTextFull {};
 
 // Where the raster and hatch writers put their lines: appended to one program text (each line
 // followed by a line feed) or collected as a list of lines. Writers append a line's characters
@@ -14,11 +19,19 @@ namespace orbel {
 // form those gather in a block that joins the text in one step.
 class ImageLineSink {
  public:
-  explicit ImageLineSink(std::string& program) : program_(&program), current_(&program) {}
+  // limit: the most characters the program text may hold; GcodeTextFull is thrown past it.
+  explicit ImageLineSink(std::string& program, std::size_t limit = SIZE_MAX)
+      : program_(&program), current_(&program), limit_(limit) {}
   explicit ImageLineSink(GcodeLines& lines) : lines_(&lines), current_(&scratch_) {}
   ImageLineSink(const ImageLineSink&) = delete;
   ImageLineSink& operator=(const ImageLineSink&) = delete;
-  ~ImageLineSink() { flush(); }
+  ~ImageLineSink() {
+    try {
+      flush();
+    } catch (const GcodeTextFull&) {
+      // Only while a full text unwinds: what was staged is dropped with it.
+    }
+  }
 
   std::string& text() {
     flush();
@@ -44,7 +57,9 @@ class ImageLineSink {
   // Room for about this many more lines and characters.
   void reserve(std::size_t lines, std::size_t chars) {
     if (program_ != nullptr) {
-      if (program_->capacity() < program_->size() + chars) program_->reserve(program_->size() + chars);
+      // Never room beyond the limit: the text stops there anyway.
+      const std::size_t wanted = std::min(program_->size() + chars, limit_);
+      if (program_->capacity() < wanted) program_->reserve(wanted);
     } else {
       lines_->reserve(lines_->size() + lines);
     }
@@ -54,6 +69,7 @@ class ImageLineSink {
     flush();
     if (program_ != nullptr) {
       program_->push_back('\n');
+      checkLimit();
     } else {
       lines_->push_back(std::exchange(scratch_, {}));
     }
@@ -64,6 +80,7 @@ class ImageLineSink {
     flush();
     if (program_ != nullptr) {
       program_->append(withFeed);
+      checkLimit();
     } else {
       lines_->emplace_back(withFeed.substr(0, withFeed.size() - 1));
     }
@@ -77,14 +94,19 @@ class ImageLineSink {
  private:
   void flush() {
     if (staged_ == 0) return;
+    if (program_->size() + staged_ > limit_) throw GcodeTextFull{};
     program_->append(block_, staged_);
     staged_ = 0;
+  }
+  void checkLimit() const {
+    if (program_->size() > limit_) throw GcodeTextFull{};
   }
 
   std::string* program_ = nullptr;
   GcodeLines* lines_ = nullptr;
   std::string scratch_;
   std::string* current_;
+  std::size_t limit_ = SIZE_MAX;
   std::size_t staged_ = 0;  // characters in block_ not yet in the text
   char block_[kBlock];
 };

@@ -169,8 +169,8 @@ GcodeLines TextFillGcode::generate(bool constantPower, bool constantSpeed, std::
 
 void TextFillGcode::write(std::string& program, bool constantPower, bool constantSpeed,
                           std::span<const Polyline> contours, int s, ScanDirection scanDir, double feed,
-                          double overscan, double interval) {
-  ImageLineSink sink(program);
+                          double overscan, double interval, std::size_t maxChars) {
+  ImageLineSink sink(program, maxChars);
   fill(sink, constantPower, constantSpeed, contours, s, scanDir, feed, overscan, interval);
 }
 

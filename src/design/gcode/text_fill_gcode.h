@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -25,10 +26,11 @@ class TextFillGcode {
   static GcodeLines generate(bool constantPower, bool constantSpeed, std::span<const Polyline> contours,
                              int s, ScanDirection scanDir, double feed, double overscan, double interval);
 
-  // The same lines appended to a program text, each followed by a line feed.
+  // The same lines appended to a program text, each followed by a line feed. Throws
+  // GcodeTextFull when the text would grow past maxChars.
   static void write(std::string& program, bool constantPower, bool constantSpeed,
                     std::span<const Polyline> contours, int s, ScanDirection scanDir, double feed,
-                    double overscan, double interval);
+                    double overscan, double interval, std::size_t maxChars = SIZE_MAX);
 };
 
 }  // namespace orbel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <stdexcept>
 
@@ -10,15 +11,18 @@ enum class ImageDecodeFailure { empty, unreadable, tooLarge };
 
 class ImageDecodeError : public std::runtime_error {
  public:
-  ImageDecodeError(ImageDecodeFailure failure, const QString& message)
-      : std::runtime_error(message.toStdString()), failure_(failure), message_(message) {}
+  // size: the picture's size in pixels, for tooLarge.
+  ImageDecodeError(ImageDecodeFailure failure, const QString& message, QSize size = {})
+      : std::runtime_error(message.toStdString()), failure_(failure), message_(message), size_(size) {}
 
   ImageDecodeFailure failure() const { return failure_; }
   const QString& message() const { return message_; }
+  QSize size() const { return size_; }
 
  private:
   ImageDecodeFailure failure_;
   QString message_;
+  QSize size_;
 };
 
 }  // namespace orbel

@@ -30,7 +30,8 @@ QImage ImageDecoder::decode(const QByteArray& bytes) {
                              QStringLiteral("图片过大: %1x%2 像素，超过 %3 像素上限")
                                  .arg(declared.width())
                                  .arg(declared.height())
-                                 .arg(kMaxPixels));
+                                 .arg(kMaxPixels),
+                             declared);
   }
 
   QImage image;
@@ -42,7 +43,8 @@ QImage ImageDecoder::decode(const QByteArray& bytes) {
                            QStringLiteral("图片过大: %1x%2 像素，超过 %3 像素上限")
                                .arg(image.width())
                                .arg(image.height())
-                               .arg(kMaxPixels));
+                               .arg(kMaxPixels),
+                           image.size());
   return ImageProcessor::directArgb(image);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/settings/json_read.h"
 #include "design/image/image_decoder.h"
+#include "design/io/design_value_reader.h"
 #include "design/model/dxf_element.h"
 #include "design/model/image_element.h"
 #include "design/model/shape_element.h"
@@ -51,36 +52,26 @@ Json point(Point p) {
   return Json::array({p.x, p.y});
 }
 
-// [x, y] with two finite numbers, else nothing.
-std::optional<Point> readPoint(const Json& value) {
-  if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return {};
-  const Point p{value[0].get<double>(), value[1].get<double>()};
-  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
-  return p;
-}
-
-Point pointOr(const Json& value, Point fallback) {
-  return readPoint(value).value_or(fallback);
-}
-
 Json polylineJson(const Polyline& polyline) {
   Json points = Json::array();
   for (const Point& p : polyline.points) points.push_back(point(p));
   return Json{{"closed", polyline.closed}, {"points", std::move(points)}};
 }
 
-std::vector<Polyline> readPolylines(const Json& value) {
+std::vector<Polyline> readPolylines(const DesignValueReader& element) {
   std::vector<Polyline> out;
-  if (!value.is_array()) return out;
-  for (const Json& entry : value) {
-    if (!entry.is_object()) continue;
+  const Json& list = element.list("polylines");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string key = "polylines[" + std::to_string(i) + "]";
+    const DesignValueReader entry = DesignValueReader::entry(list[i], element.place(), key);
     Polyline polyline;
-    polyline.closed = JsonRead::b(JsonRead::field(entry, "closed"), false);
-    const Json& points = JsonRead::field(entry, "points");
-    if (!points.is_array()) continue;
+    polyline.closed = entry.boolean("closed", false);
+    const Json& points = entry.list("points");
     polyline.points.reserve(points.size());
-    for (const Json& p : points)
-      if (const auto q = readPoint(p)) polyline.points.push_back(*q);
+    for (std::size_t j = 0; j < points.size(); ++j) {
+      polyline.points.push_back(
+          DesignValueReader::toPoint(points[j], element.place(), key + ".points[" + std::to_string(j) + "]"));
+    }
     out.push_back(std::move(polyline));
   }
   return out;
@@ -98,29 +89,22 @@ Json segmentJson(const PathSeg& seg) {
               {"sweep", arc.sweep}};
 }
 
-std::optional<PathSeg> readSegment(const Json& value) {
-  const std::string type = JsonRead::s(JsonRead::field(value, "type"), QString()).toStdString();
-  if (type == "line") {
-    const auto to = readPoint(JsonRead::field(value, "to"));
-    if (!to) return {};
-    return LineSeg{*to};
+// An unknown segment type is skipped (a later version may add some); a known one must be whole.
+std::optional<PathSeg> readSegment(const DesignValueReader& seg) {
+  const QString type = seg.string("type", QString());
+  if (type == QLatin1String("line")) {
+    if (!seg.has("to")) return {};
+    return LineSeg{seg.point("to", {})};
   }
-  if (type == "cubic") {
-    const auto c1 = readPoint(JsonRead::field(value, "c1"));
-    const auto c2 = readPoint(JsonRead::field(value, "c2"));
-    const auto to = readPoint(JsonRead::field(value, "to"));
-    if (!c1 || !c2 || !to) return {};
-    return CubicSeg{*c1, *c2, *to};
+  if (type == QLatin1String("cubic")) {
+    if (!seg.has("c1") || !seg.has("c2") || !seg.has("to")) return {};
+    return CubicSeg{seg.point("c1", {}), seg.point("c2", {}), seg.point("to", {})};
   }
-  if (type == "arc") {
-    const auto center = readPoint(JsonRead::field(value, "center"));
-    if (!center) return {};
-    return EllipticArcSeg{*center,
-                          JsonRead::d(JsonRead::field(value, "radiusX"), 0.0),
-                          JsonRead::d(JsonRead::field(value, "radiusY"), 0.0),
-                          JsonRead::d(JsonRead::field(value, "rotation"), 0.0),
-                          JsonRead::d(JsonRead::field(value, "startAngle"), 0.0),
-                          JsonRead::d(JsonRead::field(value, "sweep"), 0.0)};
+  if (type == QLatin1String("arc")) {
+    if (!seg.has("center")) return {};
+    return EllipticArcSeg{seg.point("center", {}),       seg.number("radiusX", 0.0),
+                          seg.number("radiusY", 0.0),    seg.number("rotation", 0.0),
+                          seg.number("startAngle", 0.0), seg.number("sweep", 0.0)};
   }
   return {};
 }
@@ -131,21 +115,22 @@ Json pathJson(const VectorPath& path) {
   return Json{{"start", point(path.start())}, {"closed", path.closed()}, {"segments", std::move(segments)}};
 }
 
-// A segment that cannot be read is dropped: the rest of the path still joins up, each segment
+// A segment of an unknown type is dropped: the rest of the path still joins up, each segment
 // starting where the previous one ended.
-std::vector<VectorPath> readPaths(const Json& value) {
+std::vector<VectorPath> readPaths(const DesignValueReader& element) {
   std::vector<VectorPath> out;
-  if (!value.is_array()) return out;
-  for (const Json& entry : value) {
-    if (!entry.is_object()) continue;
+  const Json& list = element.list("paths");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string key = "paths[" + std::to_string(i) + "]";
+    const DesignValueReader entry = DesignValueReader::entry(list[i], element.place(), key);
     std::vector<PathSeg> segs;
-    const Json& list = JsonRead::field(entry, "segments");
-    if (list.is_array()) {
-      for (const Json& s : list)
-        if (auto seg = readSegment(s)) segs.push_back(*seg);
+    const Json& segments = entry.list("segments");
+    for (std::size_t j = 0; j < segments.size(); ++j) {
+      const std::string segKey = key + ".segments[" + std::to_string(j) + "]";
+      if (auto seg = readSegment(DesignValueReader::entry(segments[j], element.place(), segKey)))
+        segs.push_back(*seg);
     }
-    out.emplace_back(pointOr(JsonRead::field(entry, "start"), {}), std::move(segs),
-                     JsonRead::b(JsonRead::field(entry, "closed"), false));
+    out.emplace_back(entry.point("start", {}), std::move(segs), entry.boolean("closed", false));
   }
   return out;
 }
@@ -162,11 +147,10 @@ Json rectJson(const Rect& r) {
   return Json{{"left", r.left}, {"top", r.top}, {"right", r.right}, {"bottom", r.bottom}};
 }
 
-std::optional<Rect> readRect(const Json& value) {
-  if (!value.is_object()) return {};
-  return Rect{
-      JsonRead::d(JsonRead::field(value, "left"), 0.0), JsonRead::d(JsonRead::field(value, "top"), 0.0),
-      JsonRead::d(JsonRead::field(value, "right"), 0.0), JsonRead::d(JsonRead::field(value, "bottom"), 0.0)};
+std::optional<Rect> readRect(const DesignValueReader& element) {
+  if (!element.has("crop")) return {};
+  const DesignValueReader r = element.object("crop");
+  return Rect{r.number("left", 0.0), r.number("top", 0.0), r.number("right", 0.0), r.number("bottom", 0.0)};
 }
 
 void kindFields(Json& out, const DesignElement& element) {
@@ -204,38 +188,45 @@ void kindFields(Json& out, const DesignElement& element) {
   }
 }
 
-// A positive finite size, else the fallback.
-double positive(const Json& value, double fallback) {
-  const double v = JsonRead::d(value, fallback);
-  return v > 0 ? v : fallback;
+LeftOutElement leftOut(int number, LeftOutReason reason, const char* kind) {
+  return LeftOutElement{.number = number, .reason = reason, .kindName = QString::fromLatin1(kind)};
 }
 
-ElementPtr readImage(const Json& value, ElementCommon common) {
-  const Json& data = JsonRead::field(value, "imageData");
-  if (!data.is_string()) return nullptr;
-  const auto decoded = QByteArray::fromBase64Encoding(
-      QByteArray::fromStdString(data.get_ref<const std::string&>()), QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded) return nullptr;
+DesignElementJson::Read readImage(const DesignValueReader& value, ElementCommon common, int number) {
+  const QString data = value.string("imageData", QString());
+  const auto decoded =
+      QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (data.isEmpty() || !decoded) return {nullptr, leftOut(number, LeftOutReason::unreadableData, "image")};
+  ImageAdjustments adjustments;
+  adjustments.algorithm =
+      JsonRead::enumByName(value.value("algorithm"), kAlgorithmNames, ImageAlgorithm::grayscale);
+  if (value.has("algorithm") && !value.value("algorithm").is_string())
+    value.refuse("algorithm", DesignValueType::string);
+  adjustments.brightness = value.integer("brightness", 0);
+  adjustments.mirrorH = value.boolean("mirrorH", false);
+  adjustments.rotate90 = value.integer("rotate90", 0);
+  adjustments.invert = value.boolean("invert", false);
+  adjustments.crop = readRect(value);
+  const double outputWidth = value.number("outputWidth", 0);
+  const double outputHeight = value.number("outputHeight", 0);
+  const QString path = value.string("path", QString());
   QImage picture;
   try {
     picture = ImageDecoder::decode(*decoded);
+  } catch (const ImageDecodeError& e) {
+    if (e.failure() != ImageDecodeFailure::tooLarge)
+      return {nullptr, leftOut(number, LeftOutReason::unreadableData, "image")};
+    LeftOutElement out = leftOut(number, LeftOutReason::pictureTooLarge, "image");
+    out.width = e.size().width();
+    out.height = e.size().height();
+    out.limit = ImageDecoder::kMaxPixels;
+    return {nullptr, out};
   } catch (const std::exception&) {
-    return nullptr;
+    return {nullptr, leftOut(number, LeftOutReason::unreadableData, "image")};
   }
-  ImageAdjustments adjustments;
-  adjustments.algorithm =
-      JsonRead::enumByName(JsonRead::field(value, "algorithm"), kAlgorithmNames, ImageAlgorithm::grayscale);
-  adjustments.brightness = JsonRead::i(JsonRead::field(value, "brightness"), 0);
-  adjustments.mirrorH = JsonRead::b(JsonRead::field(value, "mirrorH"), false);
-  adjustments.rotate90 = JsonRead::i(JsonRead::field(value, "rotate90"), 0);
-  adjustments.invert = JsonRead::b(JsonRead::field(value, "invert"), false);
-  adjustments.crop = readRect(JsonRead::field(value, "crop"));
-  const double width =
-      positive(JsonRead::field(value, "outputWidth"), picture.width() * ImageElement::kImportMmPerPixel);
-  const double height =
-      positive(JsonRead::field(value, "outputHeight"), picture.height() * ImageElement::kImportMmPerPixel);
-  return std::make_shared<ImageElement>(std::move(common), picture, adjustments, width, height,
-                                        JsonRead::s(JsonRead::field(value, "path"), QString()));
+  const double width = outputWidth > 0 ? outputWidth : picture.width() * ImageElement::kImportMmPerPixel;
+  const double height = outputHeight > 0 ? outputHeight : picture.height() * ImageElement::kImportMmPerPixel;
+  return {std::make_shared<ImageElement>(std::move(common), picture, adjustments, width, height, path), {}};
 }
 
 }  // namespace
@@ -252,50 +243,49 @@ Json DesignElementJson::toJson(const DesignElement& element) {
   return out;
 }
 
-ElementPtr DesignElementJson::fromJson(const Json& value) {
-  if (!value.is_object()) return nullptr;
-  const Json& kindValue = JsonRead::field(value, "kind");
-  if (!kindValue.is_string()) return nullptr;
+DesignElementJson::Read DesignElementJson::fromJson(const Json& value, int number) {
+  const DesignFilePlace place{DesignFilePlace::Kind::element, number};
+  // The entry names itself by its number; its keys are named as they stand.
+  DesignValueReader::entry(value, place, "elements[" + std::to_string(number - 1) + "]");
+  const DesignValueReader e(value, place);
+  const QString kindText = e.string("kind", QString());
   std::optional<ElementKind> kind;
   for (const auto& [member, name] : kKindNames)
-    if (kindValue.get_ref<const std::string&>() == name) kind = member;
-  if (!kind) return nullptr;
+    if (kindText == QLatin1String(name)) kind = member;
+  if (!kind) {
+    LeftOutElement out{.number = number, .reason = LeftOutReason::unknownKind, .kindName = kindText};
+    return {nullptr, out};
+  }
 
-  ElementCommon common{
-      JsonRead::s(JsonRead::field(value, "id"), QString()),
-      JsonRead::i(JsonRead::field(value, "groupIndex"), 0), pointOr(JsonRead::field(value, "position"), {}),
-      JsonRead::d(JsonRead::field(value, "scaleX"), 1.0), JsonRead::d(JsonRead::field(value, "scaleY"), 1.0)};
+  ElementCommon common{e.string("id", QString()), e.integer("groupIndex", 0), e.point("position", {}),
+                       e.number("scaleX", 1.0), e.number("scaleY", 1.0)};
   switch (*kind) {
     case ElementKind::text: {
-      TextElement::Content content{JsonRead::s(JsonRead::field(value, "text"), QString()),
-                                   JsonRead::s(JsonRead::field(value, "fontPath"), QString()),
-                                   JsonRead::d(JsonRead::field(value, "heightMm"), 0.0),
-                                   JsonRead::d(JsonRead::field(value, "lineSpacing"), 1.0),
-                                   JsonRead::d(JsonRead::field(value, "charSpacing"), 0.0),
-                                   JsonRead::d(JsonRead::field(value, "toleranceMm"), 0.0)};
-      return std::make_shared<TextElement>(std::move(common), std::move(content),
-                                           readPolylines(JsonRead::field(value, "polylines")));
+      TextElement::Content content{e.string("text", QString()),  e.string("fontPath", QString()),
+                                   e.number("heightMm", 0.0),    e.number("lineSpacing", 1.0),
+                                   e.number("charSpacing", 0.0), e.number("toleranceMm", 0.0)};
+      return {std::make_shared<TextElement>(std::move(common), std::move(content), readPolylines(e)), {}};
     }
     case ElementKind::shape: {
-      const Json& shapeValue = JsonRead::field(value, "shape");
+      const QString shapeText = e.string("shape", QString());
       std::optional<ShapeType> shape;
-      if (shapeValue.is_string()) {
-        for (const auto& [member, name] : kShapeNames)
-          if (shapeValue.get_ref<const std::string&>() == name) shape = member;
+      for (const auto& [member, name] : kShapeNames)
+        if (shapeText == QLatin1String(name)) shape = member;
+      if (!shape) {
+        LeftOutElement out{.number = number, .reason = LeftOutReason::unknownKind, .kindName = shapeText};
+        return {nullptr, out};
       }
-      if (!shape) return nullptr;
-      return std::make_shared<ShapeElement>(
-          std::move(common), *shape, JsonRead::d(JsonRead::field(value, "width"), 0.0),
-          JsonRead::d(JsonRead::field(value, "height"), 0.0),
-          JsonRead::d(JsonRead::field(value, "radius"), 0.0),
-          JsonRead::d(JsonRead::field(value, "cornerRadius"), ShapeElement::kCornerRadius));
+      return {std::make_shared<ShapeElement>(std::move(common), *shape, e.number("width", 0.0),
+                                             e.number("height", 0.0), e.number("radius", 0.0),
+                                             e.number("cornerRadius", ShapeElement::kCornerRadius)),
+              {}};
     }
     case ElementKind::image:
-      return readImage(value, std::move(common));
+      return readImage(e, std::move(common), number);
     case ElementKind::dxf:
-      return std::make_shared<DxfElement>(std::move(common), readPaths(JsonRead::field(value, "paths")));
+      return {std::make_shared<DxfElement>(std::move(common), readPaths(e)), {}};
   }
-  return nullptr;
+  return {};
 }
 
 }  // namespace orbel

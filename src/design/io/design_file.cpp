@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "core/json/json_depth_guard.h"
 #include "core/settings/json_read.h"
 #include "design/io/design_element_json.h"
 #include "design/io/design_file_error.h"
+#include "design/io/design_value_reader.h"
 
 namespace orbel {
 
@@ -35,6 +37,20 @@ constexpr std::array<std::pair<ScanDirection, const char*>, 4> kScanNames{{
 constexpr double kMinScanInterval = 0.01;
 constexpr double kMaxScanInterval = 10;
 
+const char* kindName(ElementKind kind) {
+  switch (kind) {
+    case ElementKind::text:
+      return "text";
+    case ElementKind::shape:
+      return "shape";
+    case ElementKind::image:
+      return "image";
+    case ElementKind::dxf:
+      return "dxf";
+  }
+  return "";
+}
+
 template <typename Enum, std::size_t N>
 const char* nameOf(const std::array<std::pair<Enum, const char*>, N>& names, Enum value) {
   for (const auto& [member, name] : names)
@@ -46,11 +62,10 @@ Json mxJson(const MxControl& mx) {
   return Json{{"enabled", mx.enabled}, {"advanceOpen", mx.advanceOpen}, {"delayClose", mx.delayClose}};
 }
 
-MxControl readMx(const Json& value) {
+MxControl readMx(const DesignValueReader& value) {
   const MxControl d;
-  return {JsonRead::b(JsonRead::field(value, "enabled"), d.enabled),
-          JsonRead::d(JsonRead::field(value, "advanceOpen"), d.advanceOpen),
-          JsonRead::d(JsonRead::field(value, "delayClose"), d.delayClose)};
+  return {value.boolean("enabled", d.enabled), value.number("advanceOpen", d.advanceOpen),
+          value.number("delayClose", d.delayClose)};
 }
 
 Json settingsJson(const GroupSettings& s) {
@@ -73,31 +88,39 @@ Json settingsJson(const GroupSettings& s) {
       {"clustering", s.clustering}};
 }
 
-GroupSettings readSettings(const Json& value, bool fillFallback) {
+// An enumeration given by name: a name this version does not know keeps the default (a later
+// version may add some), anything but a string is refused.
+template <typename Enum, std::size_t N>
+Enum readName(const DesignValueReader& value, const char* key,
+              const std::array<std::pair<Enum, const char*>, N>& names, Enum fallback) {
+  if (value.has(key) && !value.value(key).is_string()) value.refuse(key, DesignValueType::string);
+  return JsonRead::enumByName(value.value(key), names, fallback);
+}
+
+GroupSettings readSettings(const DesignValueReader& value, bool fillFallback) {
   const GroupSettings d;
   GroupSettings s;
-  const double feed = JsonRead::d(JsonRead::field(value, "feedRate"), d.feedRate);
+  const double feed = value.number("feedRate", d.feedRate);
   s.feedRate = feed > 0 ? feed : d.feedRate;
-  s.power = JsonRead::d(JsonRead::field(value, "power"), d.power);
-  const int loops = JsonRead::i(JsonRead::field(value, "loopCount"), d.loopCount);
+  s.power = value.number("power", d.power);
+  const int loops = value.integer("loopCount", d.loopCount);
   s.loopCount = loops >= 0 ? loops : d.loopCount;
-  s.m7 = readMx(JsonRead::map(JsonRead::field(value, "m7")));
-  s.m8 = readMx(JsonRead::map(JsonRead::field(value, "m8")));
-  const Json& z = JsonRead::map(JsonRead::field(value, "z"));
-  s.z = ZConfig{JsonRead::b(JsonRead::field(z, "enabled"), d.z.enabled),
-                JsonRead::d(JsonRead::field(z, "startPos"), d.z.startPos),
-                JsonRead::d(JsonRead::field(z, "perLoopMove"), d.z.perLoopMove)};
-  s.startGcode = JsonRead::s(JsonRead::field(value, "startGcode"), d.startGcode);
-  s.endGcode = JsonRead::s(JsonRead::field(value, "endGcode"), d.endGcode);
-  s.output = JsonRead::b(JsonRead::field(value, "output"), d.output);
-  s.constantSpeed = JsonRead::b(JsonRead::field(value, "constantSpeed"), d.constantSpeed);
-  s.constantPower = JsonRead::b(JsonRead::field(value, "constantPower"), d.constantPower);
-  s.fill = JsonRead::b(JsonRead::field(value, "fill"), fillFallback);
-  const double interval = JsonRead::d(JsonRead::field(value, "scanInterval"), d.scanInterval);
+  s.m7 = readMx(value.object("m7"));
+  s.m8 = readMx(value.object("m8"));
+  const DesignValueReader z = value.object("z");
+  s.z = ZConfig{z.boolean("enabled", d.z.enabled), z.number("startPos", d.z.startPos),
+                z.number("perLoopMove", d.z.perLoopMove)};
+  s.startGcode = value.string("startGcode", d.startGcode);
+  s.endGcode = value.string("endGcode", d.endGcode);
+  s.output = value.boolean("output", d.output);
+  s.constantSpeed = value.boolean("constantSpeed", d.constantSpeed);
+  s.constantPower = value.boolean("constantPower", d.constantPower);
+  s.fill = value.boolean("fill", fillFallback);
+  const double interval = value.number("scanInterval", d.scanInterval);
   s.scanInterval = interval >= kMinScanInterval && interval <= kMaxScanInterval ? interval : d.scanInterval;
-  s.scanDir = JsonRead::enumByName(JsonRead::field(value, "scanDir"), kScanNames, d.scanDir);
-  s.overscan = JsonRead::d(JsonRead::field(value, "overscan"), d.overscan);
-  s.clustering = JsonRead::b(JsonRead::field(value, "clustering"), d.clustering);
+  s.scanDir = readName(value, "scanDir", kScanNames, d.scanDir);
+  s.overscan = value.number("overscan", d.overscan);
+  s.clustering = value.boolean("clustering", d.clustering);
   return s;
 }
 
@@ -125,19 +148,21 @@ Json groupJson(const DesignGroup& g) {
               {"settings", settingsJson(g.settings)}};
 }
 
-// The group, or nothing when the entry has no usable index.
-std::optional<DesignGroup> readGroup(const Json& value) {
-  if (!value.is_object()) return {};
-  const Json& index = JsonRead::field(value, "index");
-  if (!index.is_number_integer()) return {};
-  const int i = JsonRead::i(index, 0);
+// The group, or nothing when the entry has no index or one below 0. number: its place in the list.
+std::optional<DesignGroup> readGroup(const Json& entry, int number) {
+  const DesignFilePlace place{DesignFilePlace::Kind::group, number};
+  DesignValueReader::entry(entry, place, "groups[" + std::to_string(number - 1) + "]");
+  const DesignValueReader value(entry, place);
+  if (!value.has("index")) return {};
+  if (!value.value("index").is_number_integer()) value.refuse("index", DesignValueType::integer);
+  const int i = value.integer("index", 0);
   if (i < 0 || i == std::numeric_limits<int>::max()) return {};
-  const GroupType type =
-      JsonRead::enumByName(JsonRead::field(value, "type"), kGroupTypeNames, GroupType::vector);
+  const GroupType type = readName(value, "type", kGroupTypeNames, GroupType::vector);
   DesignGroup g = DesignGroup::newGroup(i, type, type == GroupType::image);
-  g.name = JsonRead::s(JsonRead::field(value, "name"), g.name);
-  g.color = readColor(JsonRead::field(value, "color")).value_or(g.color);
-  g.settings = readSettings(JsonRead::map(JsonRead::field(value, "settings")), g.settings.fill);
+  g.name = value.string("name", g.name);
+  if (value.has("color") && !value.value("color").is_string()) value.refuse("color", DesignValueType::string);
+  g.color = readColor(value.value("color")).value_or(g.color);
+  g.settings = readSettings(value.object("settings"), g.settings.fill);
   return g;
 }
 
@@ -157,6 +182,10 @@ QByteArray DesignFile::encode(const DesignDocument& document) {
 }
 
 DesignFileRead DesignFile::decode(const QByteArray& bytes) {
+  if (JsonDepthGuard::isTooDeep(
+          std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+    throw DesignFileError(DesignFileError::Kind::notJson, QString::fromUtf8(JsonDepthGuard::refusal()));
+  }
   Json root;
   try {
     root = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
@@ -167,47 +196,54 @@ DesignFileRead DesignFile::decode(const QByteArray& bytes) {
     throw DesignFileError(DesignFileError::Kind::notADesign, QStringLiteral("top level"));
 
   DesignFileRead read;
-  read.newerSchema = JsonRead::i(JsonRead::field(root, "schemaVersion"), kSchemaVersion) > kSchemaVersion;
+  const DesignValueReader top(root, DesignFilePlace{});
+  read.newerSchema = top.integer("schemaVersion", kSchemaVersion) > kSchemaVersion;
 
   std::vector<DesignGroup> groups;
   QSet<int> indices;
-  const Json& groupList = JsonRead::field(root, "groups");
-  if (groupList.is_array()) {
-    for (const Json& entry : groupList) {
-      auto group = readGroup(entry);
-      if (!group || indices.contains(group->index)) {
-        ++read.skippedGroups;
-        continue;
-      }
-      indices.insert(group->index);
-      groups.push_back(std::move(*group));
+  const Json& groupList = top.list("groups");
+  for (std::size_t n = 0; n < groupList.size(); ++n) {
+    auto group = readGroup(groupList[n], static_cast<int>(n + 1));
+    if (!group || indices.contains(group->index)) {
+      ++read.skippedGroups;
+      continue;
     }
+    indices.insert(group->index);
+    groups.push_back(std::move(*group));
   }
 
   // Elements keep the document's rules: each sits in an existing group of the matching type, and
   // ids are unique (a repeated or missing id gets a fresh one rather than losing the element).
   std::vector<ElementPtr> elements;
   QSet<QString> ids;
-  const Json& elementList = JsonRead::field(root, "elements");
-  if (elementList.is_array()) {
-    for (const Json& entry : elementList) {
-      ElementPtr element = DesignElementJson::fromJson(entry);
+  const Json& elementList = top.list("elements");
+  for (std::size_t n = 0; n < elementList.size(); ++n) {
+    const int number = static_cast<int>(n + 1);
+    DesignElementJson::Read entry = DesignElementJson::fromJson(elementList[n], number);
+    ElementPtr element = std::move(entry.element);
+    if (element) {
       const DesignGroup* group = nullptr;
-      if (element) {
-        for (const DesignGroup& g : groups)
-          if (g.index == element->groupIndex()) group = &g;
-      }
-      const bool isImage = element && element->kind() == ElementKind::image;
+      for (const DesignGroup& g : groups)
+        if (g.index == element->groupIndex()) group = &g;
+      const bool isImage = element->kind() == ElementKind::image;
       if (!group || (group->type == GroupType::image) != isImage) {
-        ++read.skippedElements;
-        continue;
+        entry.leftOut = LeftOutElement{.number = number,
+                                       .reason = group ? LeftOutReason::wrongKind : LeftOutReason::noGroup,
+                                       .kindName = QString::fromLatin1(kindName(element->kind())),
+                                       .groupIndex = element->groupIndex()};
+        element = nullptr;
       }
-      if (element->id().isEmpty() || ids.contains(element->id())) {
-        element = element->copyWith(ElementChanges{.id = newElementId()});
-      }
-      ids.insert(element->id());
-      elements.push_back(std::move(element));
     }
+    if (!element) {
+      if (entry.leftOut) read.leftOut.push_back(*entry.leftOut);
+      ++read.skippedElements;
+      continue;
+    }
+    if (element->id().isEmpty() || ids.contains(element->id())) {
+      element = element->copyWith(ElementChanges{.id = newElementId()});
+    }
+    ids.insert(element->id());
+    elements.push_back(std::move(element));
   }
   read.document = DesignDocument(std::move(groups), std::move(elements));
   return read;
@@ -216,13 +252,11 @@ DesignFileRead DesignFile::decode(const QByteArray& bytes) {
 DesignFileRead DesignFile::load(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    throw DesignFileError(DesignFileError::Kind::unreadable,
-                          path + QStringLiteral(": ") + file.errorString());
+    throw DesignFileError(DesignFileError::Kind::unreadable, file.errorString(), path);
   }
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
-    throw DesignFileError(DesignFileError::Kind::unreadable,
-                          path + QStringLiteral(": ") + file.errorString());
+    throw DesignFileError(DesignFileError::Kind::unreadable, file.errorString(), path);
   }
   return decode(bytes);
 }

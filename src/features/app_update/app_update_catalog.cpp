@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/json/json_depth_guard.h"
 #include "core/logging/app_logger.h"
 #include "core/settings/json_read.h"
 #include "features/firmware/firmware_catalog_format_error.h"
@@ -42,7 +43,12 @@ std::optional<AppUpdateEntry> parseEntry(const Json& object) {
 }  // namespace
 
 AppUpdateCatalog AppUpdateCatalog::parse(const QString& text) {
-  const Json root = Json::parse(text.toStdString(), nullptr, false);
+  const std::string utf8 = text.toStdString();
+  if (JsonDepthGuard::isTooDeep(utf8)) {
+    throw FirmwareFormatError(QStringLiteral("配置嵌套过深（") +
+                              QString::fromUtf8(JsonDepthGuard::refusal()) + QStringLiteral("）"));
+  }
+  const Json root = Json::parse(utf8, nullptr, false);
   if (!root.is_object()) throw FirmwareFormatError(QStringLiteral("配置根节点不是对象"));
   AppUpdateCatalog catalog;
   const auto updates = root.find("updates");

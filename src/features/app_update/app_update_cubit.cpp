@@ -211,6 +211,10 @@ void AppUpdateCubit::consumePrompt() {
   change({.promptPending = false});
 }
 
+bool AppUpdateCubit::canInstallOneClick(const AppUpdateEntry& entry) const {
+  return platform_->supportsOneClick() && entry.hasInstaller();
+}
+
 void AppUpdateCubit::cancelInstall() {
   cancelRequested_ = true;
   // The download stops now rather than running to its end only to be thrown away.

@@ -46,6 +46,9 @@ class AppUpdateCubit : public Cubit<AppUpdateState> {
   QCoro::Task<std::optional<AppUpdateEntry>> checkInternal();
   // The download page of the newest build on the popup channels, or none.
   QCoro::Task<std::optional<QString>> storePageUrl();
+  // Whether installOneClick can run for the entry here: the platform starts installers and the
+  // entry has one.
+  bool canInstallOneClick(const AppUpdateEntry& entry) const;
   // Downloads the entry's installer, checks it and starts it, then ends the application.
   QCoro::Task<void> installOneClick(AppUpdateEntry entry);
   // Stops a running installer download; nothing of it is kept.

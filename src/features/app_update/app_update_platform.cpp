@@ -1,10 +1,12 @@
 #include "features/app_update/app_update_platform.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QHostAddress>
 #include <QProcess>
+#include <QRegularExpression>
 
 #ifdef Q_OS_WIN
 // clang-format off
@@ -17,8 +19,8 @@
 #pragma comment(lib, "crypt32")
 #endif
 
-#ifndef ORBEL_INSTALLER_PUBLISHER
-#error "ORBEL_INSTALLER_PUBLISHER is set by the build"
+#ifndef ORBEL_INSTALLER_CERT_SHA256
+#error "ORBEL_INSTALLER_CERT_SHA256 is set by the build"
 #endif
 
 namespace orbel {
@@ -33,8 +35,12 @@ bool isLoopbackHost(const QString& host) {
 }
 
 #ifdef Q_OS_WIN
-// The installer must carry a valid Authenticode signature whose signer is the maker.
+// The installer must carry an Authenticode signature the system trusts (chain, time, revocation),
+// made with one of the certificates pinned at build time. A display name proves nothing: any
+// code-signing certificate can carry any name.
 std::optional<QString> verifyAuthenticode(const QString& path) {
+  const QStringList pinned = AppUpdatePlatform::pinnedCertificateFingerprints();
+  if (pinned.isEmpty()) return QStringLiteral("本版本没有配置安装包证书指纹，不能一键安装");
   const std::wstring file = QDir::toNativeSeparators(path).toStdWString();
   WINTRUST_FILE_INFO fileInfo{};
   fileInfo.cbStruct = sizeof(fileInfo);
@@ -46,6 +52,7 @@ std::optional<QString> verifyAuthenticode(const QString& path) {
   data.dwUnionChoice = WTD_CHOICE_FILE;
   data.pFile = &fileInfo;
   data.dwStateAction = WTD_STATEACTION_VERIFY;
+  data.dwProvFlags = WTD_REVOCATION_CHECK_CHAIN;
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   const LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
   std::optional<QString> failure;
@@ -55,15 +62,17 @@ std::optional<QString> verifyAuthenticode(const QString& path) {
   } else {
     CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data.hWVTStateData);
     CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    // Index 0 is the leaf: the certificate that made the signature.
     CRYPT_PROVIDER_CERT* certificate = signer ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
-    if (!certificate) {
+    if (!certificate || !certificate->pCert) {
       failure = QStringLiteral("安装包没有签名者");
     } else {
-      wchar_t name[256] = {};
-      CertGetNameStringW(certificate->pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, 256);
-      const QString publisher = QString::fromWCharArray(name);
-      if (publisher != QStringLiteral(ORBEL_INSTALLER_PUBLISHER)) {
-        failure = QStringLiteral("安装包发布者不符：") + publisher;
+      const QByteArray der(reinterpret_cast<const char*>(certificate->pCert->pbCertEncoded),
+                           static_cast<qsizetype>(certificate->pCert->cbCertEncoded));
+      if (!AppUpdatePlatform::isPinnedCertificate(der, pinned)) {
+        failure = QStringLiteral("安装包签名证书不是发布者的证书（SHA-256 ") +
+                  QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex()) +
+                  QStringLiteral("）");
       }
     }
   }
@@ -92,9 +101,33 @@ bool AppUpdatePlatform::isBrowsableUrl(const QUrl& url) {
   return scheme == QLatin1String("http") && isLoopbackHost(url.host());
 }
 
+QStringList AppUpdatePlatform::pinnedCertificateFingerprints(const QString& setting) {
+  static const QRegularExpression separators(QStringLiteral("[;,]"));
+  static const QRegularExpression noise(QStringLiteral("[:\\s]"));
+  static const QRegularExpression fingerprint(QStringLiteral("^[0-9a-f]{64}$"));
+  QStringList pinned;
+  for (QString entry : setting.split(separators, Qt::SkipEmptyParts)) {
+    entry = entry.remove(noise).toLower();
+    if (fingerprint.match(entry).hasMatch() && !pinned.contains(entry)) pinned << entry;
+  }
+  return pinned;
+}
+
+QStringList AppUpdatePlatform::pinnedCertificateFingerprints() {
+  return pinnedCertificateFingerprints(QStringLiteral(ORBEL_INSTALLER_CERT_SHA256));
+}
+
+bool AppUpdatePlatform::isPinnedCertificate(const QByteArray& certificateDer, const QStringList& pinned) {
+  if (certificateDer.isEmpty()) return false;
+  const QString actual =
+      QString::fromLatin1(QCryptographicHash::hash(certificateDer, QCryptographicHash::Sha256).toHex());
+  return pinned.contains(actual);
+}
+
 bool SystemAppUpdatePlatform::supportsOneClick() const {
 #ifdef Q_OS_WIN
-  return true;
+  // Without a pinned certificate no installer could pass: offer the download page instead.
+  return !pinnedCertificateFingerprints().isEmpty();
 #else
   return false;
 #endif

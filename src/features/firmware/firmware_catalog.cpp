@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/json/json_depth_guard.h"
 #include "core/logging/app_logger.h"
 #include "core/settings/json_read.h"
 #include "features/firmware/firmware_catalog_text.h"
@@ -98,6 +99,10 @@ std::optional<FirmwareBundle> parseBundle(const Json& entry, const std::map<QStr
 
 FirmwareCatalog FirmwareCatalog::parse(const QString& text) {
   const std::string utf8 = text.toStdString();
+  if (JsonDepthGuard::isTooDeep(utf8)) {
+    throw FirmwareFormatError(QStringLiteral("固件配置嵌套过深（") +
+                              QString::fromUtf8(JsonDepthGuard::refusal()) + QStringLiteral("）"));
+  }
   // Without exceptions: text that is no JSON at all is a discarded value, not an object.
   const Json root = Json::parse(utf8, nullptr, false);
   if (!root.is_object()) throw FirmwareFormatError(QStringLiteral("固件配置根节点不是对象"));

@@ -40,10 +40,14 @@ QCoro::Task<FirmwareCatalog> FirmwareRepository::fetchCatalog() {
 QCoro::Task<QByteArray> FirmwareRepository::fetchBin(FirmwareBin bin, FirmwareDownloadProgress onProgress) {
   AppLogger& log = AppLogger::instance();
   const QString name = ruvaAppName(bin.app);
-  if (const auto it = cache_.find(bin.binUrl); it != cache_.end()) {
-    log.info(QStringLiteral("[固件] 用缓存的 ") + name + QStringLiteral(" 固件（") +
-             QString::number(it->second.size()) + QStringLiteral(" 字节）"));
-    co_return it->second;
+  if (const auto it = cache_.find({bin.binUrl, bin.binCrc}); it != cache_.end()) {
+    if (ruvaCrc32(it->second) == bin.binCrc) {
+      log.info(QStringLiteral("[固件] 用缓存的 ") + name + QStringLiteral(" 固件（") +
+               QString::number(it->second.size()) + QStringLiteral(" 字节）"));
+      co_return it->second;
+    }
+    // Never serve an image that no longer passes its check; fetch it again.
+    cache_.erase(it);
   }
   log.info(QStringLiteral("[固件] 下载 ") + name + QLatin1Char(' ') + bin.fwVersion.toString());
   QByteArray bytes =
@@ -56,7 +60,9 @@ QCoro::Task<QByteArray> FirmwareRepository::fetchBin(FirmwareBin bin, FirmwareDo
   }
   log.info(QStringLiteral("[固件] ") + name + QStringLiteral(" 固件校验通过，") +
            QString::number(bytes.size()) + QStringLiteral(" 字节"));
-  cache_.insert_or_assign(bin.binUrl, bytes);
+  // One image an address: an older one published there is of no more use.
+  std::erase_if(cache_, [&](const auto& entry) { return entry.first.first == bin.binUrl; });
+  cache_.insert_or_assign({bin.binUrl, bin.binCrc}, bytes);
   co_return bytes;
 }
 

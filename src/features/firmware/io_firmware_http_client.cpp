@@ -22,11 +22,24 @@ class TransferDone : public QObject {
   void done();
 };
 
-bool isLoopbackHost(const QString& host) {
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress address(host);
-  return address == QHostAddress(QHostAddress::LocalHost) ||
-         address == QHostAddress(QHostAddress::LocalHostIPv6);
+// This machine, by name or address: a catalogue host must not reach services that listen only
+// locally. A name that resolves to a loopback address elsewhere is not caught here; the
+// certificate check still requires a certificate for that name.
+bool isLocalHost(const QString& host) {
+  QString name = host.toLower();
+  while (name.endsWith(QLatin1Char('.'))) name.chop(1);
+  if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost"))) return true;
+  const QHostAddress address(name);
+  if (address.protocol() == QAbstractSocket::UnknownNetworkLayerProtocol) return false;  // a name
+  const auto local = [](const QHostAddress& a) {
+    return a.isLoopback() || a == QHostAddress(QHostAddress::AnyIPv4) ||
+           a == QHostAddress(QHostAddress::AnyIPv6);
+  };
+  if (local(address)) return true;
+  // An IPv4 address written inside IPv6 (::ffff:127.0.0.1) is that IPv4 address.
+  bool mapped = false;
+  const quint32 v4 = address.toIPv4Address(&mapped);
+  return mapped && address.protocol() == QAbstractSocket::IPv6Protocol && local(QHostAddress(v4));
 }
 
 QString seconds(std::chrono::milliseconds duration) {
@@ -76,11 +89,18 @@ IoFirmwareHttpClient::~IoFirmwareHttpClient() {
   cancel();
 }
 
-bool IoFirmwareHttpClient::isAllowedUrl(const QUrl& url) {
+bool IoFirmwareHttpClient::isAllowedUrl(const QUrl& url, bool allowLoopbackHttp) {
   if (!url.isValid() || url.host().isEmpty()) return false;
   const QString scheme = url.scheme().toLower();
-  if (scheme == QLatin1String("https")) return true;
-  return scheme == QLatin1String("http") && isLoopbackHost(url.host());
+  const bool local = isLocalHost(url.host());
+  if (scheme == QLatin1String("https")) return !local;
+  return allowLoopbackHttp && scheme == QLatin1String("http") && local;
+}
+
+bool IoFirmwareHttpClient::acceptsRedirect(const QUrl& from, const QUrl& to, bool allowLoopbackHttp) {
+  if (!isAllowedUrl(to, allowLoopbackHttp)) return false;
+  return !(from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+           to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0);
 }
 
 QNetworkAccessManager& IoFirmwareHttpClient::manager() {
@@ -148,7 +168,7 @@ QCoro::Task<void> IoFirmwareHttpClient::fetchToFile(QString url, QString path,
 QCoro::Task<void> IoFirmwareHttpClient::transfer(QString url, Sink& sink, FirmwareDownloadProgress onProgress,
                                                  qint64 maxBytes) {
   const QUrl target(url, QUrl::StrictMode);
-  if (!isAllowedUrl(target)) {
+  if (!isAllowedUrl(target, options_.allowLoopbackHttp)) {
     throw FirmwareNetworkError(url, QStringLiteral("只接受 HTTPS 地址"), FirmwareNetworkFailure::insecure);
   }
   QNetworkRequest request(target);
@@ -162,6 +182,8 @@ QCoro::Task<void> IoFirmwareHttpClient::transfer(QString url, Sink& sink, Firmwa
   // Everything the handlers below touch lives in this frame or is shared with it.
   const std::shared_ptr<Cancellers> cancellers = cancellers_;
   const std::chrono::milliseconds idleTimeout = options_.idleTimeout;
+  const bool allowLoopbackHttp = options_.allowLoopbackHttp;
+  QUrl current = target;
   QPointer<QNetworkReply> reply = manager().get(request);
   auto done = std::make_unique<TransferDone>();
   std::unique_ptr<OneShotTimer> timer = options_.timerFactory();
@@ -208,7 +230,9 @@ QCoro::Task<void> IoFirmwareHttpClient::transfer(QString url, Sink& sink, Firmwa
 
   QObject::connect(reply, &QNetworkReply::requestSent, done.get(), [&] { restartIdle(); });
   QObject::connect(reply, &QNetworkReply::redirected, done.get(), [&](const QUrl& next) {
-    if (isAllowedUrl(next)) {
+    // Judged from the address the reply is at now, which may already be a redirect's.
+    if (acceptsRedirect(current, next, allowLoopbackHttp)) {
+      current = next;
       Q_EMIT reply->redirectAllowed();
     } else {
       fail(FirmwareNetworkError(url, QStringLiteral("重定向到不允许的地址 ") + next.toString(),

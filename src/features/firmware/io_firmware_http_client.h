@@ -20,7 +20,8 @@ namespace orbel {
 using FirmwareDownloadProgress = std::function<void(qint64 received, std::optional<qint64> total)>;
 
 // The small HTTP reader both update features use: GET with the user agent "RuvaControl",
-// status 200 only, HTTPS only except for loopback test addresses (certificates are checked),
+// status 200 only, HTTPS only and never to this machine, for the first address and every
+// redirect (certificates are checked),
 // a connect time-out, an idle time-out while the body arrives, a size cap per kind of download,
 // and cancellation. Every failure is a FirmwareNetworkError.
 class IoFirmwareHttpClient {
@@ -34,6 +35,9 @@ class IoFirmwareHttpClient {
     std::chrono::milliseconds idleTimeout{30'000};
     // Makes the timer of each transfer; a QtOneShotTimer when empty. Tests fire it by hand.
     std::function<std::unique_ptr<OneShotTimer>()> timerFactory;
+    // Plain HTTP to a loopback address, for tests against a server in the test process. Only
+    // code can set it: no setting or file reaches it.
+    bool allowLoopbackHttp = false;
   };
 
   IoFirmwareHttpClient();
@@ -56,8 +60,12 @@ class IoFirmwareHttpClient {
   // Cancels, then closes the connection pool (made again on next use).
   void close();
 
-  // HTTPS anywhere; plain HTTP only for 127.0.0.1, ::1 and localhost.
-  static bool isAllowedUrl(const QUrl& url);
+  // HTTPS to anywhere but this machine (loopback, unspecified and "localhost" names are
+  // refused even over HTTPS). With allowLoopbackHttp, also plain HTTP to a loopback address.
+  static bool isAllowedUrl(const QUrl& url, bool allowLoopbackHttp = false);
+  // Whether a redirect from `from` to `to` may be followed: the target passes the same rule as
+  // a first address, and HTTPS never falls back to plain HTTP.
+  static bool acceptsRedirect(const QUrl& from, const QUrl& to, bool allowLoopbackHttp = false);
 
  private:
   struct Sink;

@@ -20,6 +20,9 @@
 #include "features/device/connection_cubit.h"
 #include "features/device/grbl_runtime_cubit.h"
 #include "features/firmware/firmware_cubit.h"
+#include "features/firmware/firmware_prompt_presenter.h"
+#include "core/settings/settings_cubit.h"
+#include <QDir>
 #include "features/shell/connection_indicator.h"
 #include "features/shell/navigation_bar.h"
 #include "features/shell/shell_pages.h"
@@ -93,6 +96,13 @@ AppShell::AppShell(HolderRegistry& holders, QWidget* parent)
     channelBadge_->adjustSize();
   }
   notices_ = new NoticeBar(this);
+  // The update, repair and reflash questions of the firmware holder.
+  firmwarePrompts_ = new FirmwarePromptPresenter(firmware_, holders.get<SettingsCubit>(), this);
+  // A settings file that could not be read was set aside: say so once, and where it went.
+  if (const std::optional<QString> backup = holders.get<SettingsCubit>().takeUnreadableSettingsBackup()) {
+    notices_->showNotice(AppLocalizations::of().settingsResetNotice(QDir::toNativeSeparators(*backup)),
+                         kSettingsResetNoticeDuration);
+  }
 
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &AppShell::onApplicationState);
   connectionListener_ =

@@ -21,6 +21,7 @@ class ConnectionCubit;
 class ConnectionIndicator;
 class DeviceSession;
 class FirmwareCubit;
+class FirmwarePromptPresenter;
 class GrblRuntimeCubit;
 class HolderRegistry;
 class NavigationBar;
@@ -35,6 +36,7 @@ class AppShell : public QWidget {
  public:
   enum Page { homePage = 0, devicePage = 1, settingsPage = 2, aboutPage = 3 };
   static constexpr std::chrono::milliseconds kConnectedNoticeDuration{2000};
+  static constexpr std::chrono::milliseconds kSettingsResetNoticeDuration{15000};
 
   explicit AppShell(HolderRegistry& holders, QWidget* parent = nullptr);
   ~AppShell() override;
@@ -84,6 +86,7 @@ class AppShell : public QWidget {
   ConnectionIndicator* indicator_;
   QLabel* channelBadge_ = nullptr;
   NoticeBar* notices_;
+  FirmwarePromptPresenter* firmwarePrompts_;
   ShellNavLayout navLayout_ = ShellNavLayout::extendedRail;
   std::optional<ConnectionPhase> lastPhase_;
   QPointer<QWidget> disconnectDialog_;

@@ -12,10 +12,13 @@
 #include "features/about/about_page.h"
 #include "features/app_update/app_channel.h"
 #include "features/app_update/app_update_cubit.h"
-#include "features/device/connection_cubit.h"
-#include "features/settings/settings_page.h"
 #include "core/settings/settings_cubit.h"
 #include "design/model/document_cubit.h"
+#include "features/app_update/app_update_dialog.h"
+#include "features/device/connection_cubit.h"
+#include "features/device/grbl_runtime_cubit.h"
+#include "features/home/home_page.h"
+#include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 
 namespace orbel {
@@ -41,9 +44,14 @@ void PlaceholderPage::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-QWidget* makeHomePage(HolderRegistry&, QWidget* parent) {
-  return new PlaceholderPage(
-      QStringLiteral("HomePage"), [](const AppLocalizations& l10n) { return l10n.homeTitle(); }, parent);
+QWidget* makeHomePage(HolderRegistry& holders, QWidget* parent) {
+  HomePage::Dependencies deps{holders.get<DocumentCubit>(), holders.get<SettingsCubit>()};
+  deps.connection = &holders.get<ConnectionCubit>();
+  deps.runtime = &holders.get<GrblRuntimeCubit>();
+  deps.showNote = [parent](const QString& text, int ms) {
+    NoticeBar::of(parent).showNotice(text, std::chrono::milliseconds(ms));
+  };
+  return new HomePage(std::move(deps), parent);
 }
 
 QWidget* makeDevicePage(HolderRegistry&, QWidget* parent) {
@@ -51,10 +59,9 @@ QWidget* makeDevicePage(HolderRegistry&, QWidget* parent) {
       QStringLiteral("DevicePage"), [](const AppLocalizations& l10n) { return l10n.navDevice(); }, parent);
 }
 
-QWidget* makeSettingsPage(HolderRegistry&, QWidget* parent) {
-  return new PlaceholderPage(
-      QStringLiteral("SettingsPage"), [](const AppLocalizations& l10n) { return l10n.settingsTitle(); },
-      parent);
+QWidget* makeSettingsPage(HolderRegistry& holders, QWidget* parent) {
+  return new SettingsPage(holders.get<SettingsCubit>(), holders.get<ConnectionCubit>(), holders.get<DocumentCubit>(),
+                          parent);
 }
 
 QWidget* makeAboutPage(HolderRegistry& holders, QWidget* parent) {
@@ -66,46 +73,9 @@ QWidget* makeAboutPage(HolderRegistry& holders, QWidget* parent) {
       parent);
 }
 
-QWidget* openUpdatePrompt(QWidget* parent, HolderRegistry& holders, const AppUpdateEntry& entry,
-                          bool internal) {
-  AppUpdateCubit& updates = holders.get<AppUpdateCubit>();
-  const AppLocalizations& l10n = AppLocalizations::of();
-  QString title;
-  QString body;
-  std::vector<ChoiceDialog::Choice> choices;
-  if (internal) {
-    title = l10n.internalUpdateTitle();
-    body =
-        l10n.internalUpdateAvailable(entry.display()) + QStringLiteral("\n\n") + l10n.internalUpdateWarning();
-    choices = {{QStringLiteral("cancel"), l10n.commonCancel()},
-               {QStringLiteral("download"), l10n.updateDownloadNow(), true}};
-  } else {
-    title = l10n.updateNewVersionTitle();
-    body = l10n.versionNewLabel(entry.display()) + QLatin1Char('\n') +
-           l10n.versionCurrentLabel(AppChannel::current().display());
-    if (!entry.date.isEmpty()) body += QLatin1Char('\n') + l10n.updateReleaseDate(entry.date);
-    if (!entry.description.isEmpty()) body += QStringLiteral("\n\n") + entry.description;
-    choices = {{QStringLiteral("skip"), l10n.updateIgnoreVersion()},
-               {QStringLiteral("later"), l10n.updateLater()},
-               {QStringLiteral("download"), l10n.updateDownloadNow(), true}};
-  }
-  auto* dialog = new ChoiceDialog(parent, internal ? AppIcon::warning : AppIcon::systemUpdate,
-                                  internal ? AppColors::of().connectionLost : QColor(), title, body, choices);
-  dialog->setObjectName(QStringLiteral("UpdatePromptDialog"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  QPointer<QWidget> anchor = parent;
-  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, &updates, anchor, entry] {
-    const QString answer = dialog->answer();
-    if (answer == QLatin1String("skip")) {
-      updates.ignoreCurrent();
-    } else if (answer == QLatin1String("download")) {
-      if (updates.openWebsite(entry.website) && anchor) {
-        NoticeBar::of(anchor).showNotice(AppLocalizations::of().updateOpenBrowserFailed(entry.website));
-      }
-    }
-  });
-  dialog->open();
-  return dialog;
+QWidget* openUpdatePrompt(QWidget* parent, HolderRegistry& holders, const AppUpdateEntry& entry, bool internal) {
+  return AppUpdateDialog::present(holders.get<AppUpdateCubit>(), entry,
+                                  internal ? AppUpdateDialog::Mode::internal : AppUpdateDialog::Mode::normal, parent);
 }
 
 ChoiceDialog* makeQuitDialog(QWidget* parent, CloseRisk risk) {

@@ -6,6 +6,7 @@
 
 class QLabel;
 
+#include "core/ui/back_handler.h"
 #include "features/app_update/app_update_entry.h"
 #include "features/shell/shell_rules.h"
 
@@ -14,15 +15,6 @@ namespace orbel {
 class AppLocalizations;
 class ChoiceDialog;
 class HolderRegistry;
-
-// A page that wants the back action before the shell takes it (the home page backs out of a
-// drawing tool or a selection first).
-class BackHandler {
- public:
-  virtual ~BackHandler() = default;
-  // True when the page consumed the back action.
-  virtual bool handleBack() = 0;
-};
 
 // A page that is not in place yet: its title on an otherwise empty page.
 class PlaceholderPage : public QWidget {

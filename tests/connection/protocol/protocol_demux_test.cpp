@@ -88,6 +88,26 @@ TEST(ProtocolDemuxTest, OverlongLineIsCutOnceAndTheNextLineIsWhole) {
   AppLogger::instance().resetForTesting();
 }
 
+TEST(ProtocolDemuxTest, ADeviceSendingOnlyLongLinesIsCountedNotLoggedLineByLine) {
+  QTemporaryDir dir;
+  AppLogger::instance().resetForTesting();
+  AppLogger::instance().initAt(dir.path());
+  DemuxProbe probe;
+  // About 6 MB of lines too long to keep, as a device gone wrong might send them.
+  const QByteArray line = QByteArray(ProtocolDemux::kMaxLineBytes + 4, 'x') + "\n";
+  for (int i = 0; i < 1500; ++i) probe.demux.feed(line);
+  probe.demux.dispose();
+  EXPECT_EQ(probe.seen.size(), 1500);
+  const QString warning = QStringLiteral("[会话] 设备发来的文本行超过 4096 字节仍无换行，超出部分已丢弃");
+  QStringList warnings;
+  for (const QString& logged : test::readLines(dir.filePath(QStringLiteral("logs/ruva.log")))) {
+    if (logged.contains(QStringLiteral("[WARN]"))) warnings << test::logMessage(logged);
+  }
+  EXPECT_EQ(warnings, (QStringList{warning, warning + QStringLiteral("（又重复 1000 次）"),
+                                   warning + QStringLiteral("（又重复 499 次）")}));
+  AppLogger::instance().resetForTesting();
+}
+
 TEST(ProtocolDemuxTest, DisposeClosesTheStream) {
   DemuxProbe probe;
   probe.demux.feed("o");

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <stdexcept>
 
 #include "core/async/detached.h"
@@ -62,15 +63,45 @@ TEST_F(CrashHandlersTest, DetachedTaskFailureIsLogged) {
   EXPECT_EQ(count(QStringLiteral("[崩溃] 未捕获异常 :: task boom")), 1);
 }
 
-TEST_F(CrashHandlersTest, QtWarningsGoThroughUiLines) {
+TEST_F(CrashHandlersTest, QtWarningsAreWarningLinesWithoutAStack) {
   installCrashHandlers();
-  qWarning("layout trouble");
-  const QStringList all = lines();
-  EXPECT_EQ(count(QStringLiteral("[ERROR] [崩溃] UI 异常 :: layout trouble")), 1);
-  EXPECT_EQ(count(QStringLiteral("[ERROR] [崩溃] UI 详情: warning [default] layout trouble")), 1);
-  EXPECT_EQ(count(QStringLiteral("[崩溃] UI 附加: ")), 1);
+  struct Row {
+    std::function<void()> report;
+    QString line;  // the start of the one line it gives
+  };
+  const std::vector<Row> rows{
+      {[] { qWarning("layout trouble"); }, QStringLiteral("[WARN] [Qt] warning [default] layout trouble (")},
+      {[] { qCritical("paint trouble"); }, QStringLiteral("[ERROR] [Qt] critical [default] paint trouble (")},
+  };
+  for (const Row& row : rows) {
+    const qsizetype before = lines().size();
+    row.report();
+    const QStringList added = lines().mid(before);
+    ASSERT_EQ(added.size(), 1) << added.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(added[0].contains(row.line)) << added[0].toStdString();
+  }
+  EXPECT_EQ(count(QStringLiteral("[崩溃]")), 0);
   qDebug("chatter");  // debug output is not an error report
   EXPECT_EQ(count(QStringLiteral("chatter")), 0);
+}
+
+TEST_F(CrashHandlersTest, AQtFatalErrorIsACrashWithItsStack) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child writes the log of this test
+  const QString log = dir.filePath(QStringLiteral("logs/ruva.log"));
+  EXPECT_DEATH(
+      {
+        installCrashHandlers();
+        qFatal("fatal trouble");
+      },
+      "fatal trouble");
+  const QStringList all = lines();
+  const auto at = std::find_if(all.begin(), all.end(), [](const QString& l) {
+    return l.contains(QStringLiteral("[ERROR] [崩溃] UI 异常 :: fatal trouble"));
+  });
+  ASSERT_NE(at, all.end()) << log.toStdString();
+  ASSERT_NE(at + 1, all.end());
+  EXPECT_TRUE((at + 1)->startsWith(QStringLiteral("#0 ")));
+  EXPECT_EQ(count(QStringLiteral("[ERROR] [崩溃] UI 详情: fatal [default] fatal trouble")), 1);
 }
 
 TEST(DescribeExceptionTest, TextOfAnyException) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "support/test_support.h"
 
@@ -79,28 +80,60 @@ TEST_F(AppLoggerTest, MessagesBeforeInitAreDropped) {
 }
 
 TEST_F(AppLoggerTest, RotatesOnlyAboveFiveMebibytes) {
+  const QDateTime at = QDateTime::fromMSecsSinceEpoch(1'765'790'102'417);
+  const qint64 banner = (QLatin1Char('[') + AppLogger::formatTimestamp(at, 0) +
+                         QStringLiteral("] [INFO] ════════ 日志系统启动 ════════\n"))
+                            .toUtf8()
+                            .size();
+  constexpr qint64 kLimit = AppLogger::kRotateAboveBytes;
   struct Case {
-    qint64 size;
-    bool rotated;
+    qint64 size;     // at start
+    qint64 oldSize;  // of the old generation afterwards (10: the older one is still there)
+    qint64 newSize;  // of the log file afterwards
   };
-  for (const Case& c :
-       {Case{AppLogger::kRotateAboveBytes, false}, Case{AppLogger::kRotateAboveBytes + 1, true}}) {
+  for (const Case& c : {
+           Case{kLimit + 1, kLimit + 1, banner},  // moved at start, the banner begins a new file
+           Case{kLimit - banner, 10, kLimit},     // exactly at the limit with the banner: kept
+           Case{kLimit, kLimit + banner, 0},      // the banner takes it past: moved after that line
+       }) {
     SCOPED_TRACE(c.size);
     QFile::remove(logPath());
     QFile::remove(logPath() + QStringLiteral(".old"));
     writeFile(logPath() + QStringLiteral(".old"), 10, 'o');  // an older generation is replaced
     writeFile(logPath(), c.size, 'x');
     log.resetForTesting();
+    log.setClockForTesting([at] { return std::pair<QDateTime, int>{at, 0}; });
     log.initAt(dir.path());
-    const qint64 oldSize = QFileInfo(logPath() + QStringLiteral(".old")).size();
-    if (c.rotated) {
-      EXPECT_EQ(oldSize, c.size);
-      EXPECT_EQ(messages().size(), 1);  // a new file holding the banner only
-    } else {
-      EXPECT_EQ(oldSize, 10);
-      EXPECT_GT(QFileInfo(logPath()).size(), c.size);  // appended to
-    }
+    EXPECT_EQ(QFileInfo(logPath() + QStringLiteral(".old")).size(), c.oldSize);
+    EXPECT_EQ(QFileInfo(logPath()).size(), c.newSize);
   }
+}
+
+TEST_F(AppLoggerTest, ALongSessionRotatesWhenTheFilePassesItsLimit) {
+  constexpr qint64 kLimit = 400;
+  log.setRotateAboveBytesForTesting(kLimit);
+  log.initAt(dir.path());
+  const QString old = logPath() + QStringLiteral(".old");
+  QStringList written;
+  qint64 longest = 0;
+  for (int i = 0; i < 60; ++i) {
+    written << QStringLiteral("[测试] line %1").arg(i);
+    log.info(written.last());
+    longest = std::max<qint64>(
+        longest, test::readLines(QFileInfo::exists(logPath()) ? logPath() : old).last().toUtf8().size() + 1);
+    // Never more than the limit at rest: the line that passes it ends the file.
+    EXPECT_LE(QFileInfo(logPath()).size(), kLimit) << i;
+  }
+  ASSERT_TRUE(QFileInfo::exists(old));
+  EXPECT_GT(QFileInfo(old).size(), kLimit);
+  EXPECT_LE(QFileInfo(old).size(), kLimit + longest);
+  EXPECT_FALSE(QFileInfo::exists(old + QStringLiteral(".old")));
+  // The two generations hold the newest lines, whole and in order, with none missing between.
+  QStringList kept;
+  for (const QString& line : test::readLines(old)) kept << test::logMessage(line);
+  kept << messages();
+  ASSERT_GT(kept.size(), 8);
+  EXPECT_EQ(kept, written.mid(written.size() - kept.size()));
 }
 
 TEST_F(AppLoggerTest, FailedRotationKeepsLoggingAndWarnsOnce) {

@@ -61,33 +61,6 @@ TEST_F(SettingsStoreTest, ReadsTheFileAndLogsItsPath) {
   EXPECT_EQ(log.messages(), QStringList{QStringLiteral("[INFO] [设置] 已读取 ") + path()});
 }
 
-TEST_F(SettingsStoreTest, BadFilesGiveDefaultsAndAreReplacedByTheNextWrite) {
-  struct Row {
-    QByteArray text;
-    bool failRead;
-    QString warning;
-  };
-  const std::vector<Row> rows{
-      {"[1, 2, 3]", false, QStringLiteral("[WARN] [设置] 顶层不是对象，用默认值")},
-      {"{\"themeMode\": ", false, QStringLiteral("[WARN] [设置] 读取失败，用默认值: ")},
-      {"\xff\xfe{}", false, QStringLiteral("[WARN] [设置] 读取失败，用默认值: ")},
-      {"{}", true, QStringLiteral("[WARN] [设置] 读取失败，用默认值: access denied")},
-  };
-  for (const Row& row : rows) {
-    writeFile(row.text);
-    files->failRead = row.failRead;
-    const qsizetype logged = log.messages().size();
-    auto store = open();
-    EXPECT_EQ(store->latest(), SettingsState()) << row.text.toStdString();
-    ASSERT_EQ(log.messages().size(), logged + 1);
-    EXPECT_TRUE(log.messages().last().startsWith(row.warning)) << log.messages().last().toStdString();
-    files->failRead = false;
-    store->save(dark);
-    test::runTask(store->flush());
-    EXPECT_EQ(onDisk(), dark);
-  }
-}
-
 TEST_F(SettingsStoreTest, VersionOneFileIsMigratedAndRewrittenInTheCurrentFormat) {
   writeFile(R"({"logLevel": "debug", "logEnabled": false, "themeMode": "dark", "obsolete": 1})");
   auto store = open();

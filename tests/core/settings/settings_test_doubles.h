@@ -13,9 +13,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/async/one_shot_timer.h"
 #include "core/logging/app_logger.h"
 #include "core/settings/settings_file_system.h"
-#include "core/async/one_shot_timer.h"
 #include "support/test_support.h"
 
 namespace orbel::test {
@@ -69,11 +69,12 @@ class HookedFileSystem : public SettingsFileSystem {
   struct Record {
     int writes = 0;  // temporary files written
     int replaces = 0;
-    QStringList events;        // "write <name>", "replace <name>", "remove <name>"
-    bool failRead = false;     // the read throws
-    bool failWrite = false;    // the write throws before touching the disk
-    bool failReplace = false;  // the rename throws
-    bool holdWrites = false;   // each write waits for gate.open()
+    QStringList events;          // "write <name>", "replace <name>", "remove <name>"
+    bool failRead = false;       // the read throws
+    bool failWrite = false;      // the write throws before touching the disk
+    bool failReplace = false;    // the rename throws
+    bool failRemoveAll = false;  // removing a tree throws
+    bool holdWrites = false;     // each write waits for gate.open()
     WriteGate gate;
     std::function<void(const QString& from, const QString& to)> beforeReplace;  // after the write
   };
@@ -103,6 +104,11 @@ class HookedFileSystem : public SettingsFileSystem {
   void removeQuietly(const QString& path) override {
     record_->events << QStringLiteral("remove ") + QFileInfo(path).fileName();
     disk_.removeQuietly(path);
+  }
+  bool exists(const QString& path) override { return disk_.exists(path); }
+  void removeAll(const QString& path) override {
+    if (record_->failRemoveAll) throw std::runtime_error("remove refused");
+    disk_.removeAll(path);
   }
 
  private:

@@ -19,7 +19,8 @@ const QString kDejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/");
 const QString kCantarell = QStringLiteral("/usr/share/fonts/opentype/cantarell/");
 const QString kWqy = QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
 const QString kNotoCjk = QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
-const QString kDroid = QStringLiteral("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf");
+const QString kNotoSerifCjk = QStringLiteral("/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc");
+const QString kNotoCjkBold = QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc");
 
 // A font folder of links to the system's fonts, broken files beside them, and a log to read.
 class FontServiceTest : public ::testing::Test {
@@ -137,12 +138,13 @@ TEST_F(FontServiceTest, FallbacksAreTheFirstThreeCandidatesThatMapCjk) {
   FontService service({{},
                        true,
                        {path("missing.ttc"), path("garbage.ttf"), path("DejaVuSans.ttf"), kWqy, kNotoCjk,
-                        kDroid, QStringLiteral("/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc")},
+                        kNotoSerifCjk, kNotoCjkBold},
                        1033});
   const auto& fallbacks = service.loadFallbacks();
   ASSERT_EQ(fallbacks.size(), 3u);
   EXPECT_EQ(fallbacks[0], service.load(kWqy));
-  EXPECT_EQ(fallbacks[2], service.load(kDroid));
+  EXPECT_EQ(fallbacks[1], service.load(kNotoCjk));
+  EXPECT_EQ(fallbacks[2], service.load(kNotoSerifCjk));
   EXPECT_EQ(service.loadFallback(), fallbacks[0]);
   EXPECT_TRUE(fontLogLines().contains(QStringLiteral("[字体] 兜底字体候选: 3 个")));
 

@@ -47,19 +47,22 @@ TEST(GcodeBackgroundBuildTest, DeviceBytesCarryNoCharacterAControllerWouldMisrea
 
   struct Refused {
     std::string text;
-    const char* where;
+    int line;
+    char32_t character;
   };
   const std::vector<Refused> refused = {
-      {"G21\nM3 S100 \u00fc\nM5", "第 2 行"},
-      {"G1 X1\tY2", "第 1 行"},
-      {"M5\n; ok\n(开) G1 X\u4e18", "第 3 行"},
+      {"G21\nM3 S100 \u00fc\nM5", 2, U'\u00fc'},
+      {"G1 X1\tY2", 1, U'\t'},
+      {"M5\n; ok\n(开) G1 X\u4e18", 3, U'\u4e18'},
   };
   for (const Refused& r : refused) {
     try {
       gcodeDeviceBytes(r.text);
       ADD_FAILURE() << "accepted: " << r.text;
     } catch (const GcodeBuildError& e) {
-      EXPECT_TRUE(e.text().startsWith(QString::fromUtf8(r.where))) << e.text().toStdString();
+      EXPECT_EQ(e.refusal(), GcodeRefusal::unsendableLine) << r.text;
+      EXPECT_EQ(e.lineNumber(), r.line) << r.text;
+      EXPECT_EQ(e.line().offendingChar, r.character) << r.text;
     }
   }
 }

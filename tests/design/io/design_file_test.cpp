@@ -83,44 +83,60 @@ TEST(DesignFileTest, WritesTwoSpaceJsonWithTheSchemaVersionFirst) {
   EXPECT_EQ(root["groups"][0]["color"], "#FFFF5252");
 }
 
-TEST(DesignFileTest, ReadsTolerantly) {
+// Missing keys keep their defaults and unknown keys are ignored; groups and elements that cannot
+// be used are skipped, each element with its reason.
+TEST(DesignFileTest, LeavesOutWhatItCannotUseAndSaysWhy) {
   struct Row {
     const char* name;
     const char* json;
     int groups;
     int elements;
     int skippedGroups;
-    int skippedElements;
+    std::vector<LeftOutReason> leftOut;
   };
   const std::vector<Row> rows = {
-      {"empty object", "{}", 0, 0, 0, 0},
-      {"lists of the wrong type", R"({"groups": 3, "elements": {"a": 1}})", 0, 0, 0, 0},
-      {"bad groups are skipped",
-       R"({"groups": [1, {"name": "x"}, {"index": 0}, {"index": 0}, {"index": -1}, {"index": 1.5}]})", 1, 0,
-       5, 0},
-      {"bad elements are skipped",
+      {"empty object", "{}", 0, 0, 0, {}},
+      {"unknown keys", R"({"future": [1, 2], "groups": [{"index": 0, "glow": true}]})", 1, 0, 0, {}},
+      {"groups without a usable index",
+       R"({"groups": [{"name": "x"}, {"index": 0}, {"index": 0}, {"index": -1}]})",
+       1,
+       0,
+       3,
+       {}},
+      {"elements that cannot be used",
        R"({"groups": [{"index": 0}, {"index": 1, "type": "image"}], "elements": [
           {"kind": "shape", "shape": "star"}, {"kind": "nope"}, {"kind": "text", "groupIndex": 7},
           {"kind": "text", "groupIndex": 1}, {"kind": "image", "groupIndex": 1, "imageData": "!!"},
-          {"kind": "image", "groupIndex": 1, "imageData": "aGVsbG8="}, [], null,
+          {"kind": "image", "groupIndex": 1, "imageData": "aGVsbG8="},
           {"kind": "text", "groupIndex": 0}, {"kind": "dxf", "paths": [{"segments": [{"type": "line"}]}]}]})",
-       2, 2, 0, 8},
+       2,
+       2,
+       0,
+       {LeftOutReason::unknownKind, LeftOutReason::unknownKind, LeftOutReason::noGroup,
+        LeftOutReason::wrongKind, LeftOutReason::unreadableData, LeftOutReason::unreadableData}},
   };
   for (const Row& r : rows) {
     const DesignFileRead read = DesignFile::decode(r.json);
     EXPECT_EQ(read.document.groups().size(), r.groups) << r.name;
     EXPECT_EQ(read.document.elements().size(), r.elements) << r.name;
     EXPECT_EQ(read.skippedGroups, r.skippedGroups) << r.name;
-    EXPECT_EQ(read.skippedElements, r.skippedElements) << r.name;
+    EXPECT_EQ(read.skippedElements, static_cast<int>(r.leftOut.size())) << r.name;
+    std::vector<LeftOutReason> reasons;
+    for (const LeftOutElement& e : read.leftOut) reasons.push_back(e.reason);
+    EXPECT_EQ(reasons, r.leftOut) << r.name;
   }
+  const DesignFileRead read = DesignFile::decode(rows.back().json);
+  EXPECT_EQ(read.leftOut[2].number, 3);
+  EXPECT_EQ(read.leftOut[2].groupIndex, 7);
+  EXPECT_EQ(read.leftOut[1].kindName, "nope");
 }
 
-TEST(DesignFileTest, BadFieldsTakeTheirDefaults) {
+TEST(DesignFileTest, ValuesOutOfRangeTakeTheirDefaults) {
   const DesignFileRead read =
       DesignFile::decode(R"({"schemaVersion": 9, "groups": [{"index": 2, "type": "image",
-      "color": "red", "settings": {"feedRate": -5, "power": "x", "loopCount": -1, "scanInterval": 0.0001,
-      "scanDir": "diagonal", "m7": 4, "z": {"enabled": true, "startPos": "up"}}}],
-      "elements": [{"kind": "image", "groupIndex": 2, "id": "a", "scaleX": "big", "position": [1, "y"],
+      "color": "red", "settings": {"feedRate": -5, "loopCount": -1, "scanInterval": 0.0001,
+      "scanDir": "diagonal", "z": {"enabled": true}}}],
+      "elements": [{"kind": "image", "groupIndex": 2, "id": "a",
                     "outputWidth": -3, "imageData": "iVBORw0KGgoAAAANSUhEUgAAAAEAAAACCAAAAAC86un7AAAADElEQVR4nGNoYHAAAAHEAMGYZjUWAAAAAElFTkSuQmCC"},
                    {"kind": "image", "groupIndex": 2, "id": "a", "imageData": "iVBORw0KGgoAAAANSUhEUgAAAAEAAAACCAAAAAC86un7AAAADElEQVR4nGNoYHAAAAHEAMGYZjUWAAAAAElFTkSuQmCC"}]})");
   EXPECT_TRUE(read.newerSchema);
@@ -136,14 +152,67 @@ TEST(DesignFileTest, BadFieldsTakeTheirDefaults) {
   ASSERT_EQ(read.document.elements().size(), 2u);
   const auto* image = read.document.elements()[0]->as<ImageElement>();
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->position(), (Point{0, 0}));
-  EXPECT_EQ(image->scaleX(), 1);
   EXPECT_DOUBLE_EQ(image->outputWidth(), 0.1);  // one pixel at the import resolution
   EXPECT_DOUBLE_EQ(image->outputHeight(), 0.2);
   // A repeated id is replaced by a fresh one rather than dropping the element.
   EXPECT_EQ(image->id(), "a");
   EXPECT_NE(read.document.elements()[1]->id(), "a");
   EXPECT_EQ(read.document.elements()[1]->id().size(), 36);
+}
+
+// A value of the wrong type is never replaced by a default: the file is refused, naming the key
+// and the group or element.
+TEST(DesignFileTest, ValuesOfTheWrongTypeRefuseTheFile) {
+  using Place = DesignFilePlace::Kind;
+  struct Row {
+    const char* json;
+    const char* key;
+    Place place;
+    int number;
+    DesignValueType expected;
+  };
+  const std::vector<Row> rows = {
+      {R"({"groups": 3})", "groups", Place::top, 0, DesignValueType::list},
+      {R"({"schemaVersion": "1"})", "schemaVersion", Place::top, 0, DesignValueType::integer},
+      {R"({"groups": [{"index": 0}, 1]})", "groups[1]", Place::group, 2, DesignValueType::object},
+      {R"({"groups": [{"index": 1.5}]})", "index", Place::group, 1, DesignValueType::integer},
+      {R"({"groups": [{"index": 0, "type": 1}]})", "type", Place::group, 1, DesignValueType::string},
+      {R"({"groups": [{"index": 0, "settings": {"power": "50"}}]})", "settings.power", Place::group, 1,
+       DesignValueType::number},
+      {R"({"groups": [{"index": 0, "settings": {"power": null}}]})", "settings.power", Place::group, 1,
+       DesignValueType::number},
+      {R"({"groups": [{"index": 0, "settings": {"output": 1}}]})", "settings.output", Place::group, 1,
+       DesignValueType::boolean},
+      {R"({"groups": [{"index": 0, "settings": {"m7": 4}}]})", "settings.m7", Place::group, 1,
+       DesignValueType::object},
+      {R"({"groups": [{"index": 0, "settings": {"z": {"startPos": "up"}}}]})", "settings.z.startPos",
+       Place::group, 1, DesignValueType::number},
+      {R"({"elements": {"a": 1}})", "elements", Place::top, 0, DesignValueType::list},
+      {R"({"elements": [null]})", "elements[0]", Place::element, 1, DesignValueType::object},
+      {R"({"elements": [{"kind": 3}]})", "kind", Place::element, 1, DesignValueType::string},
+      {R"({"elements": [{}, {"kind": "text", "position": [1, "y"]}]})", "position", Place::element, 2,
+       DesignValueType::point},
+      {R"({"elements": [{"kind": "shape", "shape": "rect", "width": "20"}]})", "width", Place::element, 1,
+       DesignValueType::number},
+      {R"({"elements": [{"kind": "image", "scaleX": "big", "imageData": "aGVsbG8="}]})", "scaleX",
+       Place::element, 1, DesignValueType::number},
+      {R"({"elements": [{"kind": "text", "polylines": [{"points": [[0, 0], [1]]}]}]})",
+       "polylines[0].points[1]", Place::element, 1, DesignValueType::point},
+      {R"({"elements": [{"kind": "dxf", "paths": [{"segments": [{"type": "arc", "center": [0, 0],
+          "sweep": "1"}]}]}]})",
+       "paths[0].segments[0].sweep", Place::element, 1, DesignValueType::number},
+  };
+  for (const Row& r : rows) {
+    try {
+      DesignFile::decode(r.json);
+      ADD_FAILURE() << "read " << r.json;
+    } catch (const DesignFileError& e) {
+      EXPECT_EQ(e.kind(), DesignFileError::Kind::wrongType) << r.json;
+      EXPECT_EQ(e.key(), QString::fromLatin1(r.key)) << r.json;
+      EXPECT_EQ(e.place(), (DesignFilePlace{r.place, r.number})) << r.json;
+      EXPECT_EQ(e.expected(), r.expected) << r.json;
+    }
+  }
 }
 
 TEST(DesignFileTest, BrokenRootsAreErrors) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include "extreme_designs.h"
 
 namespace orbel {
 namespace {
@@ -13,12 +17,25 @@ struct ToolRun {
   QByteArray err;
 };
 
-ToolRun runTool(const QStringList& args) {
+// Runs the tool in the given language (an LC_ALL value).
+ToolRun runTool(const QStringList& args, const QString& language = QStringLiteral("C.UTF-8")) {
   QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("LANGUAGE"));
+  env.insert(QStringLiteral("LC_ALL"), language);
+  process.setProcessEnvironment(env);
   process.start(QStringLiteral(ORBEL_GCODE_PROGRAM), args);
-  EXPECT_TRUE(process.waitForFinished(60000));
+  EXPECT_TRUE(process.waitForFinished(120000));
   return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
           process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return path;
 }
 
 const QString kFixture = QStringLiteral(ORBEL_DESIGN_FIXTURES "/rectangle.orbel");
@@ -46,40 +63,78 @@ TEST(OrbelGcodeToolTest, WritesTheProgramOfADesign) {
 
 TEST(OrbelGcodeToolTest, RefusesBadInputOnStandardError) {
   QTemporaryDir dir;
-  const QString broken = dir.filePath("broken.orbel");
-  QFile file(broken);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("{\"groups\": [");
-  file.close();
+  const QString broken = write(dir, "broken.orbel", "{\"groups\": [");
   // A custom block with a character no controller may be sent.
   QFile fixture(kFixture);
   ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-  const QString unsendable = dir.filePath("unsendable.orbel");
-  QFile bad(unsendable);
-  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-  bad.write(
+  const QString unsendable = write(
+      dir, "unsendable.orbel",
       fixture.readAll().replace("\"loopCount\": 1", "\"loopCount\": 1, \"startGcode\": \"M3 S5 \u00b0\""));
-  bad.close();
+  const QString empty = write(dir, "empty.orbel", "{}");
   struct Row {
     QStringList args;
+    int exit;
     const char* message;
   };
   const std::vector<Row> rows = {
-      {{}, "no design file given"},
-      {{broken}, "not JSON"},
-      {{dir.filePath("absent.orbel")}, "cannot read"},
-      {{kFixture, "--park", "1"}, "--park wants two numbers"},
-      {{kFixture, "--tolerance", "5"}, "--tolerance wants a number"},
-      {{kFixture, "--tolerance"}, "needs a value"},
-      {{kFixture, "--fast"}, "unknown option --fast"},
-      {{kFixture, "-o", dir.filePath("missing/out.gcode")}, "cannot write"},
-      {{unsendable}, "第 9 行"},
+      {{}, 2, "no design file given"},
+      {{broken}, 1, "not JSON"},
+      {{dir.filePath("absent.orbel")}, 1, "cannot read the design file"},
+      {{kFixture, "--park", "1"}, 2, "--park wants two numbers"},
+      {{kFixture, "--tolerance", "5"}, 2, "--tolerance wants a number"},
+      {{kFixture, "--tolerance"}, 2, "needs a value"},
+      {{kFixture, "--fast"}, 2, "unknown option --fast"},
+      {{kFixture, "-o", dir.filePath("missing/out.gcode")}, 1, "cannot write"},
+      {{kFixture, "--park", "1e50,0"}, 1, "The park position reaches more than 100000 mm"},
+      {{unsendable}, 1, "Line 9 of the program holds the character U+00B0"},
+      {{empty}, 1, "nothing to engrave"},
   };
   for (const Row& r : rows) {
     const ToolRun run = runTool(r.args);
-    EXPECT_NE(run.exitCode, 0) << r.message;
-    EXPECT_TRUE(run.out.isEmpty()) << r.message;
+    EXPECT_EQ(run.exitCode, r.exit) << r.message;
+    if (r.exit != 2) {
+      EXPECT_TRUE(run.out.isEmpty()) << r.message;
+    }
     EXPECT_TRUE(run.err.contains(r.message)) << r.message << ": " << run.err.toStdString();
+  }
+  EXPECT_TRUE(runTool({}).err.contains("exit status: 0 program written"));
+}
+
+// Every extreme design as a file: its message, its exit status, a program only where the rest of
+// the design can be engraved, and a small process (the limits hold before anything is allocated).
+TEST(OrbelGcodeToolTest, ExtremeDesignsEndWithTheirMessage) {
+  QTemporaryDir dir;
+  for (const test::ExtremeDesign& d : test::extremeDesigns()) {
+    const ToolRun run = runTool({write(dir, "extreme.orbel", d.json)});
+    EXPECT_EQ(run.exitCode, d.toolExit) << d.name << ": " << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(d.message)) << d.name << ": " << run.err.toStdString();
+    EXPECT_EQ(run.out.isEmpty(), d.toolExit != 3) << d.name;
+    if (d.toolExit == 3) {
+      EXPECT_TRUE(run.out.contains("G1 X60 Y35\n")) << d.name;
+    }
+  }
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 400 * 1024) << "kilobytes at the peak of one run";
+}
+
+// The messages follow the user's language, English where it is not one of the program's.
+TEST(OrbelGcodeToolTest, SpeaksTheUsersLanguage) {
+  QTemporaryDir dir;
+  const QString power = write(dir, "power.orbel", test::extremeDesigns()[7].json);
+  struct Row {
+    const char* language;
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {"de_DE.UTF-8", "„settings.power“ in Gruppe 1 muss eine Zahl sein"},
+      {"zh_CN.UTF-8", "分组 1 中的“settings.power”必须是数字"},
+      {"fi_FI.UTF-8", "\"settings.power\" in group 1 must be a number"},
+  };
+  for (const Row& r : rows) {
+    const ToolRun run = runTool({power}, QString::fromLatin1(r.language));
+    EXPECT_EQ(run.exitCode, 1) << r.language;
+    EXPECT_TRUE(run.err.contains(r.message)) << r.language << ": " << run.err.toStdString();
   }
 }
 

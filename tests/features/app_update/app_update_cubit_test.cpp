@@ -103,8 +103,8 @@ class AppUpdateCubitTest : public ::testing::Test {
     AppUpdateCubit::Options options;
     options.platformKey = kKey;
     options.identity = id;
-    options.repository =
-        std::make_unique<AppUpdateRepository>(server.url(kConfigPath), nullptr, downloadDir.path());
+    options.repository = std::make_unique<AppUpdateRepository>(
+        server.url(kConfigPath), LoopbackHttpServer::client(), downloadDir.path());
     options.platform = std::make_unique<FakePlatform>(platform);
     cubit = std::make_unique<AppUpdateCubit>(*settings, std::move(options));
     return *cubit;
@@ -224,8 +224,8 @@ TEST_F(AppUpdateCubitTest, FailedChecksBecomeStateWithTheUserText) {
   // Without a platform key nothing is fetched.
   AppUpdateCubit::Options options;
   options.platformKey = QString();
-  options.repository =
-      std::make_unique<AppUpdateRepository>(server.url(kConfigPath), nullptr, downloadDir.path());
+  options.repository = std::make_unique<AppUpdateRepository>(
+      server.url(kConfigPath), LoopbackHttpServer::client(), downloadDir.path());
   AppUpdateCubit keyless(*settings, std::move(options));
   const int before = server.totalRequests();
   runTask(keyless.check(true));

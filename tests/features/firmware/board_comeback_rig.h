@@ -1,32 +1,57 @@
 #pragma once
 
 // The USB side of a simulated board that restarts after its system image: the rig pulls the
-// terminal when the board restarts and plugs the board in again under a new terminal, or not at
-// all, or plugs in another engraver instead. `ports` is what a port scan finds.
+// terminal when the board restarts (once the host has read what the board sent before) and plugs
+// the board in again under a new terminal, or not at all, or plugs in another engraver instead.
+// `ports` is what a port scan finds.
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "connection/device/device_timer.h"
+#include "sim/flash_device.h"
 #include "sim_pty_host.h"
 
 namespace orbel::test {
 
-// Real time, shortened fivefold: the restart and reconnection waits of seconds take a fraction,
-// still well beyond the simulated board's restart (200 ms) on a loaded machine, so the host
-// never finds the board before it went down.
+// Real time, shortened fivefold, for the updater's restart and reconnection waits. With a gate,
+// a wait also lasts until the gate opens: the rig keeps it shut while the simulated board still
+// owes a restart, so how fast the machine runs never decides whether the host looks for the
+// board before it went down.
 class ScaledDeviceTimer : public DeviceTimer {
  public:
-  explicit ScaledDeviceTimer(int divisor = 5) : divisor_(divisor) {}
+  explicit ScaledDeviceTimer(int divisor = 5, std::function<bool()> gate = {})
+      : divisor_(divisor), gate_(std::move(gate)) {}
   ListenerHandle after(std::chrono::milliseconds delay, std::function<void()> callback) override {
-    return real_.after(delay / divisor_, std::move(callback));
+    if (!gate_) return real_.after(delay / divisor_, std::move(callback));
+    auto* timer = new QTimer(&owner_);
+    const auto due = std::chrono::steady_clock::now() + delay / divisor_;
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, due, gate = gate_, callback = std::move(callback)] {
+                       if (std::chrono::steady_clock::now() < due || !gate()) return;
+                       timer->stop();
+                       timer->deleteLater();
+                       callback();
+                     });
+    timer->start(2);
+    QPointer<QTimer> guard(timer);
+    return ListenerHandle([guard] {
+      if (guard && guard->isActive()) {
+        guard->stop();
+        guard->deleteLater();
+      }
+    });
   }
   std::chrono::milliseconds now() const override { return real_.now() * divisor_; }
 
  private:
   int divisor_;
+  std::function<bool()> gate_;
   QtDeviceTimer real_;
+  QObject owner_;
 };
 
 enum class Comeback { newTerminal, never, otherBoard };
@@ -42,15 +67,42 @@ class BoardComebackRig {
 
   QStringList ports;
 
+  // True when the board owes no restart and every restart has been played out: the terminal
+  // pulled and, where the board comes back, plugged in again.
+  bool settled() const {
+    const int owed = board_.withSim([](sim::EngraverSim& s) {
+      int systemImages = 0;
+      for (const RuvaSetAppRequest& r : s.flash().accepted())
+        systemImages += r.appCode == sim::app_code::system;
+      return systemImages - s.restarts();
+    });
+    return owed == 0 && !unplugging_ && !replugging_;
+  }
+
  private:
   void poll() {
     const int restarts = board_.withSim([](sim::EngraverSim& s) { return s.restarts(); });
-    if (restarts == restartsSeen_) return;
-    restartsSeen_ = restarts;
+    if (restarts != restartsSeen_) {
+      restartsSeen_ = restarts;
+      unplugging_ = true;
+      unplugStarted_ = std::chrono::steady_clock::now();
+    }
+    if (!unplugging_) return;
+    // What the board sent before it restarted is on the host's side of a real cable: the
+    // terminal goes only when the host has read it (or has stopped reading for good).
+    if (board_.unreadByHost() > 0 &&
+        std::chrono::steady_clock::now() - unplugStarted_ < std::chrono::seconds(30)) {
+      return;
+    }
+    unplugging_ = false;
     board_.hangUp();
     ports.clear();
     if (comeback_ == Comeback::newTerminal) {
-      QTimer::singleShot(std::chrono::milliseconds(30), &watcher_, [this] { ports = {board_.open()}; });
+      replugging_ = true;
+      QTimer::singleShot(std::chrono::milliseconds(30), &watcher_, [this] {
+        ports = {board_.open()};
+        replugging_ = false;
+      });
     } else if (comeback_ == Comeback::otherBoard) {
       ports = {other_->open()};
     }
@@ -61,6 +113,9 @@ class BoardComebackRig {
   sim::SimPtyHost* other_;
   QTimer watcher_;
   int restartsSeen_ = 0;
+  bool unplugging_ = false;
+  bool replugging_ = false;
+  std::chrono::steady_clock::time_point unplugStarted_;
 };
 
 }  // namespace orbel::test

@@ -341,7 +341,8 @@ TEST_F(FirmwareCubitEndToEnd, FlashesWhatTheCatalogueServerOffersAndRefusesACorr
 
   sim::SimPtyHost board;
   makeHolders(board, Comeback::newTerminal,
-              std::make_shared<FirmwareRepository>(server.url(QStringLiteral("/config.json"))));
+              std::make_shared<FirmwareRepository>(server.url(QStringLiteral("/config.json")),
+                                                   LoopbackHttpServer::client()));
   connect();
   ASSERT_TRUE(firmware->state().shouldPrompt()) << firmware->state().checkError.value_or("").toStdString();
   const FirmwareBundle offered = *firmware->state().latest();

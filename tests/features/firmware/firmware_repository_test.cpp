@@ -61,7 +61,8 @@ class FirmwareRepositoryTest : public ::testing::Test {
 
   QTemporaryDir logDir;
   LoopbackHttpServer server;
-  FirmwareRepository repository{server.url("/v1/configs/ruva_orbel/config.json")};
+  FirmwareRepository repository{server.url("/v1/configs/ruva_orbel/config.json"),
+                                LoopbackHttpServer::client()};
 };
 
 TEST_F(FirmwareRepositoryTest, FetchesAndParsesTheCatalogue) {
@@ -106,7 +107,7 @@ TEST_F(FirmwareRepositoryTest, AVerifiedImageIsCachedAndServedWithoutTheNetwork)
             image);
   EXPECT_EQ(lastReceived, image.size());
   EXPECT_EQ(lastTotal, image.size());
-  EXPECT_TRUE(repository.isCached(bin.binUrl));
+  EXPECT_TRUE(repository.isCached(bin));
 
   EXPECT_EQ(runTask(repository.fetchBin(bin)), image);
   EXPECT_EQ(server.requestCount("/grbl.bin"), 1);
@@ -114,9 +115,38 @@ TEST_F(FirmwareRepositoryTest, AVerifiedImageIsCachedAndServedWithoutTheNetwork)
                                         "[固件] 用缓存的 grbl 固件（200000 字节）"}));
 
   repository.dispose();
-  EXPECT_FALSE(repository.isCached(bin.binUrl));
+  EXPECT_FALSE(repository.isCached(bin));
   EXPECT_EQ(runTask(repository.fetchBin(bin)), image);
   EXPECT_EQ(server.requestCount("/grbl.bin"), 2);
+}
+
+TEST_F(FirmwareRepositoryTest, AnImageRepublishedUnderTheSameAddressIsDownloadedAgain) {
+  const QByteArray first("first image of the grbl application");
+  const QByteArray second("second image, published at the same address");
+  const FirmwareBin before = binFor("/grbl.bin", first);
+  const FirmwareBin after = binFor("/grbl.bin", second);
+  server.serve("/grbl.bin", first);
+  EXPECT_EQ(runTask(repository.fetchBin(before)), first);
+
+  // The catalogue now names a new CRC for the same address: the cached image is not it.
+  server.serve("/grbl.bin", second);
+  EXPECT_EQ(runTask(repository.fetchBin(after)), second);
+  EXPECT_EQ(server.requestCount("/grbl.bin"), 2);
+  EXPECT_TRUE(repository.isCached(after));
+  EXPECT_FALSE(repository.isCached(before));
+  EXPECT_EQ(runTask(repository.fetchBin(after)), second);
+  EXPECT_EQ(server.requestCount("/grbl.bin"), 2);
+
+  // A catalogue still naming the old CRC gets a refusal, never the other image, and no cache.
+  const auto stale = runTask(outcomeOf(repository.fetchBin(before)));
+  EXPECT_THROW(std::rethrow_exception(stale.error), FirmwareCrcError);
+  EXPECT_TRUE(repository.isCached(after));
+  EXPECT_EQ(server.requestCount("/grbl.bin"), 3);
+
+  repository.forget(after);
+  EXPECT_FALSE(repository.isCached(after));
+  EXPECT_EQ(runTask(repository.fetchBin(after)), second);
+  EXPECT_EQ(server.requestCount("/grbl.bin"), 4);
 }
 
 TEST_F(FirmwareRepositoryTest, ACorruptedImageIsRefusedAndNeverCached) {
@@ -137,7 +167,7 @@ TEST_F(FirmwareRepositoryTest, ACorruptedImageIsRefusedAndNeverCached) {
     } catch (...) {
       ADD_FAILURE() << "not a CRC error";
     }
-    EXPECT_FALSE(repository.isCached(bin.binUrl));
+    EXPECT_FALSE(repository.isCached(bin));
   }
   EXPECT_EQ(server.requestCount("/bad.bin"), 2);
   EXPECT_EQ(firmwareLog().last(), QStringLiteral("[固件] grbl 固件校验失败：期望 0x%1，实际 0x%2")
@@ -161,7 +191,8 @@ TEST_F(FirmwareRepositoryTest, CancelAndDisposalEndARunningDownload) {
   server.serve("/slow.bin", LoopbackHttpServer::Route{200, QByteArray(5000, 'x'), std::nullopt, false, 100});
   const FirmwareBin bin = binFor("/slow.bin", QByteArray(5000, 'x'));
   for (const bool destroy : {false, true}) {
-    auto owned = std::make_unique<FirmwareRepository>(server.url("/config.json"));
+    auto owned =
+        std::make_unique<FirmwareRepository>(server.url("/config.json"), LoopbackHttpServer::client());
     qint64 received = 0;
     auto task = outcomeOf(owned->fetchBin(bin, [&](qint64 r, std::optional<qint64>) { received = r; }));
     ASSERT_TRUE(test::waitUntil([&] { return received == 100; }));
@@ -178,7 +209,7 @@ TEST_F(FirmwareRepositoryTest, CancelAndDisposalEndARunningDownload) {
     } catch (...) {
       ADD_FAILURE() << "not a cancelled download";
     }
-    if (owned) EXPECT_FALSE(owned->isCached(bin.binUrl));
+    if (owned) EXPECT_FALSE(owned->isCached(bin));
   }
 }
 

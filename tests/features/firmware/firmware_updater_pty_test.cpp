@@ -2,7 +2,9 @@
 // the simulator served on pseudo-terminals. When the board restarts after its system image the
 // rig pulls the terminal and plugs the board in again under a new name, or not at all, or plugs
 // in another engraver instead. The updater's own waits (restart, reconnection) run on a scaled
-// clock; the device requests keep real time.
+// clock that also waits for the rig to have played out the board's restart, so the order of
+// events does not depend on how fast a loaded machine runs; the device requests keep real time
+// with their own generous time-outs.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -75,7 +77,9 @@ class FirmwareUpdaterEndToEnd : public ::testing::Test {
     callbacks.reconnectUsb = [holder](DeviceBoardIdentity board) -> QCoro::Task<FirmwareReconnect> {
       co_return co_await holder->reconnectUsbForFirmware(board);
     };
-    return FirmwareUpdater(cubit->session(), std::move(callbacks), std::make_shared<ScaledDeviceTimer>());
+    // The updater's waits end only once the board has played out its restart (see the rig).
+    auto timer = std::make_shared<ScaledDeviceTimer>(5, [this] { return !rig || rig->settled(); });
+    return FirmwareUpdater(cubit->session(), std::move(callbacks), std::move(timer));
   }
 
   // Runs the flash; the failure's message, or none.

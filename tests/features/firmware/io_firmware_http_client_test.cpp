@@ -45,7 +45,7 @@ QByteArray pattern(qsizetype size) {
 
 class IoFirmwareHttpClientTest : public ::testing::Test {
  protected:
-  IoFirmwareHttpClientTest() : client(IoFirmwareHttpClient::Options{10s, 30s, timers.factory()}) {}
+  IoFirmwareHttpClientTest() : client(IoFirmwareHttpClient::Options{10s, 30s, timers.factory(), true}) {}
 
   ManualTimers timers;
   LoopbackHttpServer server;
@@ -119,33 +119,94 @@ TEST_F(IoFirmwareHttpClientTest, FailuresAreNetworkErrorsOfTheirKind) {
   EXPECT_EQ(refused->failure(), FirmwareNetworkFailure::transport);
 }
 
-TEST_F(IoFirmwareHttpClientTest, OnlyHttpsLeavesTheMachine) {
+TEST_F(IoFirmwareHttpClientTest, OnlyHttpsToOtherMachinesIsFetched) {
   struct Row {
     const char* url;
-    bool allowed;
+    bool allowed;         // for the program
+    bool allowedInTests;  // with the tests' loopback switch
   };
   const std::vector<Row> rows = {
-      {"https://updates.example.com/config.json", true},
-      {"HTTPS://updates.example.com/a", true},
-      {"http://127.0.0.1:8080/a", true},
-      {"http://localhost/a", true},
-      {"http://[::1]:9/a", true},
-      {"http://updates.example.com/config.json", false},
-      {"http://127.0.0.2/a", false},
-      {"http://10.0.0.1/a", false},
-      {"ftp://127.0.0.1/a", false},
-      {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},
-      {"", false},
-      {"https://", false},
+      {"https://updates.example.com/config.json", true, true},
+      {"HTTPS://updates.example.com/a", true, true},
+      {"https://10.0.0.1/a", true, true},
+      {"http://updates.example.com/config.json", false, false},
+      {"http://10.0.0.1/a", false, false},
+      {"http://127.0.0.1:8080/a", false, true},
+      {"http://127.0.0.2/a", false, true},
+      {"http://localhost/a", false, true},
+      {"http://LOCALHOST./a", false, true},
+      {"http://[::1]:9/a", false, true},
+      {"http://[::ffff:127.0.0.1]/a", false, true},
+      {"http://0.0.0.0/a", false, true},
+      {"https://127.0.0.1/a", false, false},
+      {"https://localhost/a", false, false},
+      {"https://api.localhost/a", false, false},
+      {"https://[::1]/a", false, false},
+      {"https://[::ffff:7f00:1]/a", false, false},
+      {"https://0.0.0.0/a", false, false},
+      {"https://[::]/a", false, false},
+      {"ftp://127.0.0.1/a", false, false},
+      {"file:///etc/passwd", false, false},
+      {"javascript:alert(1)", false, false},
+      {"", false, false},
+      {"https://", false, false},
   };
+  IoFirmwareHttpClient program(IoFirmwareHttpClient::Options{10s, 30s, timers.factory()});
   for (const Row& row : rows) {
-    EXPECT_EQ(IoFirmwareHttpClient::isAllowedUrl(QUrl(QString::fromLatin1(row.url))), row.allowed) << row.url;
+    const QUrl url(QString::fromLatin1(row.url));
+    EXPECT_EQ(IoFirmwareHttpClient::isAllowedUrl(url), row.allowed) << row.url;
+    EXPECT_EQ(IoFirmwareHttpClient::isAllowedUrl(url, true), row.allowedInTests) << row.url;
     if (row.allowed) continue;
-    const auto failure = runTask(failureOf(client.fetchBytes(QString::fromLatin1(row.url))));
+    const auto failure = runTask(failureOf(program.fetchBytes(QString::fromLatin1(row.url))));
     ASSERT_TRUE(failure) << row.url;
     EXPECT_EQ(failure->failure(), FirmwareNetworkFailure::insecure) << row.url;
   }
+  // The program's client never reaches the server in the test process.
+  server.serve("/config.json", QByteArray("{}"));
+  const auto local = runTask(failureOf(program.fetchText(server.url("/config.json"))));
+  ASSERT_TRUE(local);
+  EXPECT_EQ(local->failure(), FirmwareNetworkFailure::insecure);
+  EXPECT_EQ(server.totalRequests(), 0);
+}
+
+TEST_F(IoFirmwareHttpClientTest, RedirectsPassTheSameRuleAndNeverLeaveHttps) {
+  struct Row {
+    const char* from;
+    const char* to;
+    bool followed;
+    bool followedInTests;
+  };
+  const std::vector<Row> rows = {
+      {"https://updates.example.com/a", "https://cdn.example.com/b", true, true},
+      {"https://updates.example.com/a", "http://127.0.0.1:8080/b", false, false},
+      {"https://updates.example.com/a", "http://localhost/b", false, false},
+      {"https://updates.example.com/a", "https://127.0.0.1/b", false, false},
+      {"https://updates.example.com/a", "https://localhost./b", false, false},
+      {"https://updates.example.com/a", "http://cdn.example.com/b", false, false},
+      {"http://127.0.0.1:1/a", "http://127.0.0.1:2/b", false, true},
+      {"http://127.0.0.1:1/a", "http://cdn.example.com/b", false, false},
+  };
+  for (const Row& row : rows) {
+    const QUrl from(QString::fromLatin1(row.from));
+    const QUrl to(QString::fromLatin1(row.to));
+    EXPECT_EQ(IoFirmwareHttpClient::acceptsRedirect(from, to), row.followed) << row.from << " -> " << row.to;
+    EXPECT_EQ(IoFirmwareHttpClient::acceptsRedirect(from, to, true), row.followedInTests)
+        << row.from << " -> " << row.to;
+  }
+
+  // Through a real transfer: a redirect to this machine's plain HTTP is refused before it is
+  // followed, even where the first address may be local.
+  using Route = LoopbackHttpServer::Route;
+  LoopbackHttpServer other;
+  other.serve("/secret", QByteArray("local service"));
+  server.serve("/hop", Route{302, "", std::nullopt, false, std::nullopt, other.url("/secret").toUtf8()});
+  const auto followed = runTask(client.fetchText(server.url("/hop")));
+  EXPECT_EQ(followed, QStringLiteral("local service"));  // the tests' switch, loopback to loopback
+  server.serve("/out", Route{302, "", std::nullopt, false, std::nullopt, "http://updates.example.com/x"});
+  const auto refused = runTask(failureOf(client.fetchText(server.url("/out"))));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->failure(), FirmwareNetworkFailure::insecure);
+  EXPECT_EQ(refused->message(), QStringLiteral("重定向到不允许的地址 http://updates.example.com/x"));
 }
 
 TEST_F(IoFirmwareHttpClientTest, AStalledBodyEndsAtTheIdleTimeOut) {
@@ -196,7 +257,7 @@ TEST_F(IoFirmwareHttpClientTest, CancelEndsRunningTransfersAndTheClientWorksAfte
 
 TEST_F(IoFirmwareHttpClientTest, DestroyingTheClientEndsItsTransfers) {
   server.serve("/stall.bin", LoopbackHttpServer::Route{200, pattern(1000), std::nullopt, false, 10});
-  auto owned = std::make_unique<IoFirmwareHttpClient>();
+  auto owned = LoopbackHttpServer::client();
   auto task = failureOf(owned->fetchBytes(server.url("/stall.bin")));
   ASSERT_TRUE(waitUntil([&] { return server.requestCount("/stall.bin") == 1; }));
   owned.reset();

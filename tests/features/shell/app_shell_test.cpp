@@ -195,17 +195,17 @@ TEST_F(AppShellTest, AutomaticCheckPromptsOnceAndSkipIsRemembered) {
       R"([{"enable": true, "type": "release_0", "version": "7.3.0", "website": "https://ruva/7.3.0"}])");
   auto shell = makeShell(rig);
   runTask(rig.updates().check(true));
-  ASSERT_TRUE(waitUntil([] { return openDialog(QStringLiteral("UpdatePromptDialog")) != nullptr; }));
+  ASSERT_TRUE(waitUntil([] { return openDialog(QStringLiteral("AppUpdateDialog")) != nullptr; }));
   EXPECT_FALSE(rig.updates().state().promptPending());
-  openDialog(QStringLiteral("UpdatePromptDialog"))
-      ->findChild<QPushButton*>(QStringLiteral("Choice_skip"))
+  openDialog(QStringLiteral("AppUpdateDialog"))
+      ->findChild<QPushButton*>(QStringLiteral("AppUpdateIgnore"))
       ->click();
   EXPECT_EQ(rig.settings->state().ignoredAppUpdate(), QStringLiteral("app=200:v7.3.0"));
 
   // The next automatic check finds the same version and asks nothing.
   runTask(rig.updates().check(true));
   pumpEvents(50ms);
-  EXPECT_EQ(openDialog(QStringLiteral("UpdatePromptDialog")), nullptr);
+  EXPECT_EQ(openDialog(QStringLiteral("AppUpdateDialog")), nullptr);
 }
 
 TEST_F(AppShellTest, QuittingAsksOnlyWhileAJobStreamsAndStopsItWhenConfirmed) {
