@@ -125,7 +125,8 @@ HomePage::HomePage(Dependencies deps, QWidget* parent) : QWidget(parent), deps_(
   }
   if (deps_.runtime) {
     runtimeListener_ = deps_.runtime->listen([this](const GrblRuntimeState& s) {
-      if (!homingPrompt_.shouldPrompt(s)) return;
+      // Offering homing makes sense only where there is a way to run it.
+      if (!deps_.homing || !homingPrompt_.shouldPrompt(s)) return;
       const bool yes = deps_.askHoming ? deps_.askHoming(this) : askHomingDefault();
       if (yes && deps_.homing) deps_.homing();
     });

@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QDir>
 #include "core/async/detached.h"
+#include "core/settings/settings_cubit.h"
 #include "core/state/holder_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/ui/choice_dialog.h"
@@ -20,9 +22,8 @@
 #include "features/device/connection_cubit.h"
 #include "features/device/grbl_runtime_cubit.h"
 #include "features/firmware/firmware_cubit.h"
+#include "features/firmware/firmware_prompt_dialog.h"
 #include "features/firmware/firmware_prompt_presenter.h"
-#include "core/settings/settings_cubit.h"
-#include <QDir>
 #include "features/shell/connection_indicator.h"
 #include "features/shell/navigation_bar.h"
 #include "features/shell/shell_pages.h"

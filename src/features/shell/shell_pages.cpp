@@ -5,15 +5,15 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "core/settings/settings_cubit.h"
 #include "core/state/holder_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/ui/choice_dialog.h"
 #include "core/ui/notice_bar.h"
+#include "design/model/document_cubit.h"
 #include "features/about/about_page.h"
 #include "features/app_update/app_channel.h"
 #include "features/app_update/app_update_cubit.h"
-#include "core/settings/settings_cubit.h"
-#include "design/model/document_cubit.h"
 #include "features/app_update/app_update_dialog.h"
 #include "features/device/connection_cubit.h"
 #include "features/device/grbl_runtime_cubit.h"
@@ -60,8 +60,8 @@ QWidget* makeDevicePage(HolderRegistry&, QWidget* parent) {
 }
 
 QWidget* makeSettingsPage(HolderRegistry& holders, QWidget* parent) {
-  return new SettingsPage(holders.get<SettingsCubit>(), holders.get<ConnectionCubit>(), holders.get<DocumentCubit>(),
-                          parent);
+  return new SettingsPage(holders.get<SettingsCubit>(), holders.get<ConnectionCubit>(),
+                          holders.get<DocumentCubit>(), parent);
 }
 
 QWidget* makeAboutPage(HolderRegistry& holders, QWidget* parent) {
@@ -73,9 +73,11 @@ QWidget* makeAboutPage(HolderRegistry& holders, QWidget* parent) {
       parent);
 }
 
-QWidget* openUpdatePrompt(QWidget* parent, HolderRegistry& holders, const AppUpdateEntry& entry, bool internal) {
+QWidget* openUpdatePrompt(QWidget* parent, HolderRegistry& holders, const AppUpdateEntry& entry,
+                          bool internal) {
   return AppUpdateDialog::present(holders.get<AppUpdateCubit>(), entry,
-                                  internal ? AppUpdateDialog::Mode::internal : AppUpdateDialog::Mode::normal, parent);
+                                  internal ? AppUpdateDialog::Mode::internal : AppUpdateDialog::Mode::normal,
+                                  parent);
 }
 
 ChoiceDialog* makeQuitDialog(QWidget* parent, CloseRisk risk) {

@@ -115,8 +115,8 @@ class AppUpdateDialogTest : public ::testing::Test {
     options.platformKey = kKey;
     options.identity =
         AppUpdateIdentity::from(AppChannel(QStringLiteral("7.0.1"), QStringLiteral("release_0")));
-    options.repository =
-        std::make_unique<AppUpdateRepository>(server.url(kConfigPath), nullptr, downloadDir.path());
+    options.repository = std::make_unique<AppUpdateRepository>(
+        server.url(kConfigPath), LoopbackHttpServer::client(), downloadDir.path());
     options.platform = std::make_unique<StandInPlatform>(os);
     cubit = std::make_unique<AppUpdateCubit>(*settings, std::move(options));
     return *cubit;

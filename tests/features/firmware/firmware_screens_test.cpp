@@ -113,7 +113,8 @@ class FirmwareScreensTest : public ::testing::Test {
     options.profileCache = &cache;
     connection = std::make_unique<ConnectionCubit>(std::move(options));
     FirmwareCubit::Options firmwareOptions;
-    firmwareOptions.repository = std::make_shared<FirmwareRepository>(server.url(kCataloguePath));
+    firmwareOptions.repository =
+        std::make_shared<FirmwareRepository>(server.url(kCataloguePath), LoopbackHttpServer::client());
     firmwareOptions.timer = std::make_shared<ScaledDeviceTimer>();
     firmwareOptions.appChannel = QStringLiteral("release");
     firmwareOptions.appChannelDisplay = QStringLiteral("7.0.1");
