@@ -388,11 +388,11 @@ void FirmwareDialog::renderButtons(const FirmwareState& state, bool retranslated
   const AppLocalizations& t = AppLocalizations::of();
   using A = FirmwareDialogAction;
   for (std::size_t i = 0; i < wanted.size(); ++i) {
-    const FirmwareDialogButton& spec = wanted[i];
+    const FirmwareDialogButton& wantedButton = wanted[i];
     auto* button = new QPushButton(this);
     QString name;
     QString text;
-    switch (spec.action) {
+    switch (wantedButton.action) {
       case A::dismiss:
         name = QStringLiteral("FirmwareDismiss"), text = t.commonClose();
         break;
@@ -430,10 +430,10 @@ void FirmwareDialog::renderButtons(const FirmwareState& state, bool retranslated
     }
     button->setObjectName(name);
     button->setText(text);
-    button->setEnabled(spec.enabled);
+    button->setEnabled(wantedButton.enabled);
     button->setAutoDefault(false);
     button->setDefault(i + 1 == wanted.size());
-    const A action = spec.action;
+    const A action = wantedButton.action;
     connect(button, &QPushButton::clicked, this, [this, action] { act(action); });
     buttons_->addWidget(button);
     button->show();  // at once, not when the layout gets round to it
