@@ -237,9 +237,9 @@ TEST(GrblRuntimeStreamTest, ALostLinkNeverEndsAJobAsCompleted) {
   EXPECT_TRUE(rig.log(QStringLiteral("[流式] 完成")).isEmpty());
 }
 
-// A vector job whose last line changes nothing: the controller answers it at once while the head
-// still runs the moves before it, with the laser on.
-const QString kVectorJob = QStringLiteral("G21\nG90\nM4 S800\nG1 X40 Y0 F1200\nG1 X40 Y30\nM5\n");
+// A vector job of a few moves: the controller answers each as soon as it is planned, so every
+// line is answered while the head still runs them with the laser on.
+const QString kVectorJob = QStringLiteral("G21\nG90\nM4 S800\nG1 X40 Y0 F1200\nG1 X40 Y30\nG1 X0 Y30 S0\n");
 
 TEST(GrblRuntimeStreamTest, AJobIsDoneOnlyOnceTheMachineStandsIdle) {
   RuntimeRig rig(busyMachine());
@@ -258,15 +258,15 @@ TEST(GrblRuntimeStreamTest, AJobIsDoneOnlyOnceTheMachineStandsIdle) {
   EXPECT_FALSE(rig.state().streamFinishing);
 
   const auto allAnswered =
-      std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.state.streamDone == 6; });
+      std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.state.streamFinishing; });
   ASSERT_NE(allAnswered, seen.end());
+  EXPECT_EQ(allAnswered->state.streamDone, 6);
   EXPECT_TRUE(allAnswered->state.streaming) << "every line answered is not the job done";
-  EXPECT_TRUE(allAnswered->state.streamFinishing);
   EXPECT_EQ(allAnswered->machine, sim::SimGrblState::run) << "the machine was still moving then";
   const auto done = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return !s.state.streaming; });
   ASSERT_NE(done, seen.end());
   EXPECT_EQ(done->machine, sim::SimGrblState::idle);
-  EXPECT_NEAR(done->position.x, 40, 1e-6);
+  EXPECT_NEAR(done->position.x, 0, 1e-6);
   EXPECT_NEAR(done->position.y, 30, 1e-6);
   for (auto it = allAnswered; it != done; ++it) EXPECT_EQ(it->state.streamOutcome, StreamOutcome::none);
 }
