@@ -226,6 +226,8 @@ CommandReply GrblRuntimeCubit::yieldOnce() {
 
 bool GrblRuntimeCubit::machineStopped() const {
   const std::optional<GrblStatus>& status = state().status;
+  // An alarm halts all motion: nothing more will run until someone unlocks the machine.
+  if (status && status->state == GrblState::alarm) return true;
   if (!status || status->state != GrblState::idle) return false;
   // GRBL may report Idle between planning a block and starting it: the planner must be empty too,
   // when the report and the controller's information say how full it is.

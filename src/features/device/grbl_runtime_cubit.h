@@ -125,7 +125,7 @@ class GrblRuntimeCubit : public QObject, public Cubit<GrblRuntimeState> {
   void account(StreamRun& run, const LineResult& line);
   void publishProgress(StreamRun& run, bool force);
   void failStream(const QString& reason, const QString& logLine);
-  // The last report shows the machine idle with nothing left in its planner.
+  // The last report shows the machine idle with nothing left in its planner, or halted by an alarm.
   bool machineStopped() const;
   // Until a report taken from now on shows the machine stopped (true), or `superseded` holds or
   // the session goes (false).
