@@ -97,8 +97,11 @@ void Application::start() {
   stage(QStringLiteral("设置就绪"));
   settings_ = std::make_unique<SettingsCubit>(settingsStore_->latest(), *settingsStore_);
   holders_.registerInstance(settings_.get());
-  holders_.registerFactory<ConnectionCubit>([](HolderRegistry&) {
+  holders_.registerFactory<ConnectionCubit>([](HolderRegistry& registry) {
     ConnectionCubit::Options options;
+    // Each port at the line speed last chosen for it (57600, the Ruva boards', until then).
+    SettingsCubit* settings = &registry.get<SettingsCubit>();
+    options.baudRateFor = [settings](const QString& port) { return settings->state().serialBaudRate(port); };
     // Bluetooth LE on the platform's stack; without an adapter a scan answers with the adapter text.
     options.ble = std::make_shared<QtConnectionBlePort>();
     return std::make_unique<ConnectionCubit>(std::move(options));

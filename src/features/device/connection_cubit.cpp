@@ -126,10 +126,13 @@ QCoro::Task<void> ConnectionCubit::connectUsb(QString portName) {
   lastTarget_ = portName;
   retry_ = [this, portName]() -> QCoro::Task<void> { return connectUsb(portName); };
   auto factory = options_.serialFactory;
+  const int baudRate = options_.baudRateFor ? options_.baudRateFor(portName) : SerialBaudRate::kRuva;
+  AppLogger::instance().info(QStringLiteral("[连接] 打开串口 ") + portName + QStringLiteral("，波特率 ") +
+                             QString::number(baudRate));
   // Named before it is awaited: g++ 12 destroys the captures of a lambda written inside co_await twice.
-  Opener open = [factory, portName]() -> QCoro::Task<std::shared_ptr<ITransport>> {
+  Opener open = [factory, portName, baudRate]() -> QCoro::Task<std::shared_ptr<ITransport>> {
     std::shared_ptr<UsbSerialTransport> transport = factory();
-    co_await transport->connect(portName);
+    co_await transport->connect(portName, baudRate);
     co_return transport;
   };
   co_await connectWith(std::move(open));
@@ -161,7 +164,7 @@ QCoro::Task<void> ConnectionCubit::connectWith(Opener open) {
     std::shared_ptr<DeviceSession> session = createSession(std::move(transport));
     session_ = session;
     watchLink(session);
-    const DeviceIdentification identification = co_await session->identify();
+    const DeviceIdentification identification = co_await identifyBoard(session);
     if (!current()) co_return;
     publish(state().copyWith(std::nullopt, identification.model, std::nullopt, QStringLiteral("初始化")));
     co_await session->initialize();
@@ -174,6 +177,19 @@ QCoro::Task<void> ConnectionCubit::connectWith(Opener open) {
     publish(state().copyWith(ConnectionPhase::error, std::nullopt, std::nullopt, std::nullopt,
                              deviceErrorFor(std::current_exception(), target)));
   }
+}
+
+QCoro::Task<DeviceIdentification> ConnectionCubit::identifyBoard(std::shared_ptr<DeviceSession> session) {
+  std::exception_ptr silent;
+  try {
+    co_return co_await session->identify();
+  } catch (const DeviceNoResponseError&) {
+    silent = std::current_exception();
+  }
+  // No maker board answered: perhaps a stock GRBL 1.1 controller, which ignores the frames.
+  const std::optional<DeviceIdentification> generic = co_await session->probeGenericGrbl();
+  if (!generic) std::rethrow_exception(silent);
+  co_return *generic;
 }
 
 QCoro::Task<void> ConnectionCubit::disconnect() {
@@ -305,7 +321,8 @@ QCoro::Task<FirmwareReconnect> ConnectionCubit::reconnectUsbForFirmware(DeviceBo
     std::shared_ptr<UsbSerialTransport> transport = options_.serialFactory();
     std::exception_ptr openFailure;
     try {
-      co_await transport->connect(port);
+      co_await transport->connect(port,
+                                  options_.baudRateFor ? options_.baudRateFor(port) : SerialBaudRate::kRuva);
     } catch (...) {
       openFailure = std::current_exception();
     }

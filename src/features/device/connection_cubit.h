@@ -29,6 +29,10 @@ class ConnectionCubit : public QObject, public Cubit<DeviceConnectionState> {
       return std::make_shared<UsbSerialTransport>();
     };
     std::function<QStringList()> listPorts = &UsbSerialTransport::availablePorts;
+    // The line speed chosen for a port (remembered in the settings); Ruva boards run at 57600.
+    std::function<int(const QString& port)> baudRateFor = [](const QString&) {
+      return SerialBaudRate::kRuva;
+    };
     // None: Bluetooth LE is not offered.
     std::shared_ptr<ConnectionBlePort> ble;
     // The sessions' time source; real time when none.
@@ -69,6 +73,8 @@ class ConnectionCubit : public QObject, public Cubit<DeviceConnectionState> {
   using Opener = std::function<QCoro::Task<std::shared_ptr<ITransport>>()>;
 
   QCoro::Task<void> connectWith(Opener open);
+  // A Ruva board by its identify reply, else a generic GRBL board by its banner.
+  QCoro::Task<DeviceIdentification> identifyBoard(std::shared_ptr<DeviceSession> session);
   QCoro::Task<void> cleanUp();
   void publish(DeviceConnectionState next);
   std::shared_ptr<DeviceSession> createSession(std::shared_ptr<ITransport> transport);

@@ -35,6 +35,9 @@ struct DeviceConnectionState {
   bool operator==(const DeviceConnectionState&) const = default;
 
   bool grblUnavailable() const;
+  // The board is a generic GRBL controller: the maker-only features (offline storage, firmware
+  // flashing, the maker's information) are not offered and screens hide them.
+  bool genericGrbl() const { return model && model->isGenericGrbl(); }
 
   DeviceConnectionState copyWith(
       std::optional<ConnectionPhase> phase = std::nullopt,
