@@ -25,6 +25,7 @@
 #include "features/device/grbl_runtime_cubit.h"
 #include "features/firmware/firmware_cubit.h"
 #include "l10n/app_localizations.h"
+#include "transport/simulated_engraver_transport.h"
 
 namespace orbel {
 
@@ -185,6 +186,10 @@ void Application::start() {
     ConnectionCubit::Options options;
     // Bluetooth LE on the platform's stack; without an adapter a scan answers with the adapter text.
     options.ble = std::make_shared<QtConnectionBlePort>();
+    // The engraver simulator inside the program, so everything can be tried without a machine.
+    options.simulated = [](const SimulatedEngraverChoice& choice) -> std::shared_ptr<ITransport> {
+      return std::make_shared<SimulatedEngraverTransport>(SimulatedEngraverTransport::configFor(choice));
+    };
     return std::make_unique<ConnectionCubit>(std::move(options));
   });
   holders_.registerFactory<AppUpdateCubit>([](HolderRegistry& registry) {
