@@ -124,6 +124,45 @@ TEST(DevicePageTest, AnArrowKeyTapStepsAndAHeldKeyJogsUntilItIsReleased) {
   EXPECT_TRUE(rig.sim().violations().empty());
 }
 
+TEST(DevicePageTest, TheStepAndSpeedFieldsTakeOnlyValuesInTheirRange) {
+  DeviceScreenRig rig;
+  ASSERT_TRUE(rig.connectSimulated());
+  rig.settings->setUnitSystem(UnitSystem::mmPerSec);
+  ControlDialog* dialog = openControls(rig);
+  ASSERT_NE(dialog, nullptr);
+  auto* step = dialog->findChild<QComboBox*>(QStringLiteral("ctrlStep"));
+  QLineEdit* stepField = step->lineEdit();
+  stepField->setFocus();
+  stepField->selectAll();
+  QTest::keyClicks(stepField, QStringLiteral("2.5"));
+  EXPECT_DOUBLE_EQ(rig.settings->state().jogPreview().manualStepMm, 2.5);  // taken as typed
+  stepField->selectAll();
+  QTest::keyClicks(stepField, QStringLiteral("0.005"));
+  QTest::keyClick(stepField, Qt::Key_Return);
+  EXPECT_EQ(step->currentText(), QStringLiteral("2.5"));
+  EXPECT_DOUBLE_EQ(rig.settings->state().jogPreview().manualStepMm, 2.5);
+  ASSERT_FALSE(rig.notices.isEmpty());
+  EXPECT_EQ(rig.notices.last(), QStringLiteral("Enter a value between 0.01 and 500"));
+
+  auto* feed = dialog->findChild<QLineEdit*>(QStringLiteral("ctrlFeedField"));
+  const JogPreviewDefaults jog = rig.settings->state().jogPreview();
+  rig.settings->setJogPreviewDefaults(jog.copyWith(1000.0));
+  EXPECT_EQ(feed->text(), QStringLiteral("16.7"));
+  rig.settings->setJogPreviewDefaults(jog.copyWith(10000.0));
+  EXPECT_EQ(feed->text(), QStringLiteral("166.7"));
+  feed->setFocus();
+  feed->selectAll();
+  QTest::keyClicks(feed, QStringLiteral("200"));
+  QTest::keyClick(feed, Qt::Key_Return);
+  EXPECT_EQ(feed->text(), QStringLiteral("166.7"));
+  EXPECT_EQ(rig.notices.last(), QStringLiteral("Enter a speed between 16.7 and 166.7 mm/s"));
+  EXPECT_DOUBLE_EQ(rig.settings->state().jogPreview().feedMmPerMin, 10000.0);
+  feed->selectAll();
+  QTest::keyClicks(feed, QStringLiteral("50"));
+  QTest::keyClick(feed, Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(rig.settings->state().jogPreview().feedMmPerMin, 3000.0);
+}
+
 TEST(DevicePageTest, HomingRunsInItsDialogAndAMissingAnswerEndsInTheErrorAlert) {
   sim::SimConfig config;
   config.homingRequired = true;
