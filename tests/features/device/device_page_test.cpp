@@ -120,8 +120,10 @@ TEST(DevicePageTest, AnArrowKeyTapStepsAndAHeldKeyJogsUntilItIsReleased) {
     return rig.sim().state() == sim::SimGrblState::idle && s && s->state == GrblState::idle;
   }));
   EXPECT_LT(rig.sim().position().x, 390);
-  EXPECT_EQ(rig.received("G4P0"), 1);
+  ASSERT_TRUE(waitUntil([&] { return rig.received("G4P0") == 1; }));
   EXPECT_TRUE(rig.sim().violations().empty());
+  // Let the cancel's "G4P0" be answered, which ends its wait.
+  test::pumpEvents(std::chrono::milliseconds(300));
 }
 
 TEST(DevicePageTest, TheStepAndSpeedFieldsTakeOnlyValuesInTheirRange) {
@@ -187,6 +189,14 @@ TEST(DevicePageTest, HomingRunsInItsDialogAndAMissingAnswerEndsInTheErrorAlert) 
   auto* alert = rig.page->findChild<QMessageBox*>(QStringLiteral("homingErrorAlert"));
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->text(), QStringLiteral("Homing error. Please check your device."));
+  // The late answer still arrives and ends the wait quietly.
+  ASSERT_TRUE(
+      waitUntil([&] { return rig.received("$H") == 2 && rig.sim().state() == sim::SimGrblState::idle; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return rig.log(QStringLiteral("[归位]")).size() >= 2 && rig.runtime->state().status &&
+           rig.runtime->state().status->state == GrblState::idle;
+  }));
+  test::pumpEvents(std::chrono::milliseconds(200));
 }
 
 TEST(DevicePageTest, TheSettingsEditorWritesValidChangesAndRefusesOthersBeforeSending) {
