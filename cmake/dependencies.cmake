@@ -11,7 +11,13 @@ pkg_check_modules(SERIALPORT REQUIRED IMPORTED_TARGET libserialport)
 pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
 if(ORBEL_TESTS)
   find_package(GTest REQUIRED)
+  # QTest drives the screens in widget tests.
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   include(GoogleTest)
+  # QTest drives the widget tests (clicks, keys, QTRY_*); it ships with qt6-base-dev.
+  if(ORBEL_APP)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+  endif()
 endif()
 if(ORBEL_BENCH)
   find_package(benchmark REQUIRED)

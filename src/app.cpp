@@ -1,14 +1,9 @@
 #include "app.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QTimer>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include "connection/device/grbl_profile_cache.h"
 #include "core/async/detached.h"
@@ -18,12 +13,15 @@
 #include "core/paths/app_paths.h"
 #include "core/ui/appearance_controller.h"
 #include "core/ui/qt_file_dialogs.h"
+#include "core/window/window_placement_service.h"
+#include "design/model/document_cubit.h"
 #include "features/app_update/app_channel.h"
 #include "features/app_update/app_update_cubit.h"
 #include "features/device/connection_ble_port_qt.h"
 #include "features/device/connection_cubit.h"
 #include "features/device/grbl_runtime_cubit.h"
 #include "features/firmware/firmware_cubit.h"
+#include "features/shell/app_shell.h"
 #include "l10n/app_localizations.h"
 #include "transport/simulated_engraver_transport.h"
 
@@ -58,98 +56,16 @@ class FirstFrameWatcher : public QObject {
   bool seen_ = false;
 };
 
-// Holds the window's close until the settings are on disk, then lets it close.
-class FlushOnClose : public QObject {
- public:
-  FlushOnClose(QWidget* window, std::function<QCoro::Task<void>()> flush)
-      : QObject(window), window_(window), flush_(std::move(flush)) {
-    window->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != window_ || event->type() != QEvent::Close || flushed_) return false;
-    event->ignore();
-    if (!flushing_) {
-      flushing_ = true;
-      runDetached(flushThenClose());
-    }
-    return true;
-  }
-
- private:
-  QCoro::Task<void> flushThenClose() {
-    QPointer<QWidget> window = window_;
-    co_await flush_();
-    if (!window) co_return;
-    flushed_ = true;
-    // Queued: the flush may have completed inside the close being refused, and a close from
-    // within a close is ignored.
-    QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
-  }
-
-  QWidget* window_;
-  std::function<QCoro::Task<void>()> flush_;
-  bool flushing_ = false;
-  bool flushed_ = false;
-};
-
 }  // namespace
 
-RuvaApp::RuvaApp(HolderRegistry& holders, QWidget* parent) : QWidget(parent), holders_(holders) {
+RuvaApp::RuvaApp(HolderRegistry& holders, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("RuvaApp"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-
-  // The four pages of the shell, as they will be reached; for now they only name themselves.
-  auto* rail = new QWidget(this);
-  rail->setObjectName(QStringLiteral("NavigationRail"));
-  rail->setAttribute(Qt::WA_StyledBackground);
-  auto* railLayout = new QVBoxLayout(rail);
-  railLayout->setContentsMargins(8, 16, 8, 16);
-  for (int i = 0; i < 4; ++i) {
-    auto* entry = new QToolButton(rail);
-    entry->setAutoRaise(true);
-    entry->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    entry->setMinimumWidth(88);
-    railLayout->addWidget(entry);
-    navigation_.push_back(entry);
-  }
-  railLayout->addStretch();
-  layout->addWidget(rail);
-
-  auto* centre = new QVBoxLayout;
-  name_ = new QLabel(QStringLiteral("Ruva Orbel"), this);
-  name_->setAlignment(Qt::AlignCenter);
-  QFont font = name_->font();
-  font.setPointSizeF(font.pointSizeF() * 2);
-  font.setBold(true);
-  name_->setFont(font);
-  version_ = new QLabel(this);
-  version_->setAlignment(Qt::AlignCenter);
-  description_ = new QLabel(this);
-  description_->setAlignment(Qt::AlignCenter);
-  centre->addStretch();
-  centre->addWidget(name_);
-  centre->addWidget(version_);
-  centre->addWidget(description_);
-  centre->addStretch();
-  layout->addLayout(centre, 1);
-  retranslate();
-}
-
-void RuvaApp::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) retranslate();
-  QWidget::changeEvent(event);
-}
-
-void RuvaApp::retranslate() {
-  const AppLocalizations& l10n = AppLocalizations::of();
-  const QString labels[] = {l10n.navHome(), l10n.navDevice(), l10n.navSettings(), l10n.navAbout()};
-  for (std::size_t i = 0; i < navigation_.size(); ++i) navigation_[i]->setText(labels[i]);
-  version_->setText(l10n.aboutVersion() + QStringLiteral(": ") + AppChannel::current().display());
-  description_->setText(l10n.aboutDescription());
+  shell_ = new AppShell(holders, this);
+  layout->addWidget(shell_);
+  // Backing out of the home page leaves the program, as closing the window does.
+  connect(shell_, &AppShell::leaveRequested, this, [this] { window()->close(); });
 }
 
 Application::Application() = default;
@@ -197,6 +113,7 @@ void Application::start() {
   });
   holders_.registerFactory<GrblRuntimeCubit>(
       [](HolderRegistry&) { return std::make_unique<GrblRuntimeCubit>(); });
+  holders_.registerFactory<DocumentCubit>([](HolderRegistry&) { return std::make_unique<DocumentCubit>(); });
   holders_.registerFactory<FirmwareCubit>([](HolderRegistry& registry) {
     return std::make_unique<FirmwareCubit>(registry.get<ConnectionCubit>(), registry.get<GrblRuntimeCubit>(),
                                            registry.get<SettingsCubit>());
@@ -205,11 +122,16 @@ void Application::start() {
   holders_.get<FirmwareCubit>();
 
   window_ = std::make_unique<QMainWindow>();
-  window_->resize(1280, 720);
   // Language, title and theme follow the settings from here on.
   appearance_ = std::make_unique<AppearanceController>(*settings_, window_.get());
-  // The last changes reach the disk before the window goes (placement tracking comes later).
-  new FlushOnClose(window_.get(), [settings = settings_.get()] { return settings->flush(); });
+  // The window reopens where it was left; its moves reach the settings, and a close waits until
+  // the settings are on disk.
+  placement_ = std::make_unique<WindowPlacementService>(*window_);
+  placement_->restore(settings_->state().window());
+  placement_->startTracking([settings = settings_.get()](const WindowPlacement& placement) {
+    settings->setWindowPlacement(placement);
+  });
+  placement_->enableFlushOnClose([settings = settings_.get()] { return settings->flush(); });
   stage(QStringLiteral("窗口就绪"));
 
   // The Bluetooth stack's own chatter stays at warnings; this never stops start-up.
@@ -219,8 +141,10 @@ void Application::start() {
 
   fileDialogs_ = std::make_unique<QtFileDialogs>(window_.get());
   setFileDialogs(fileDialogs_.get());
-  auto* root = new RuvaApp(holders_);
-  window_->setCentralWidget(root);
+  root_ = new RuvaApp(holders_);
+  window_->setCentralWidget(root_);
+  // Quitting while the machine works asks first.
+  placement_->setCloseGuard([shell = &root_->shell()] { return shell->confirmClose(); });
   watchFirstFrame();
   window_->show();
   stage(QStringLiteral("界面启动调用已返回"));

@@ -6,36 +6,26 @@
 #include <memory>
 #include <vector>
 
-class QLabel;
-class QToolButton;
-
 #include "core/settings/settings_cubit.h"
 #include "core/settings/settings_store.h"
 #include "core/state/holder_registry.h"
 
 namespace orbel {
 
+class AppShell;
 class AppearanceController;
 class FileDialogs;
+class WindowPlacementService;
 
-// The root view of the user interface. For now a placeholder for the shell: the page names and
-// the product, in the interface language.
+// The root view of the user interface: the shell with its pages.
 class RuvaApp : public QWidget {
   Q_OBJECT
  public:
   explicit RuvaApp(HolderRegistry& holders, QWidget* parent = nullptr);
-
- protected:
-  void changeEvent(QEvent* event) override;
+  AppShell& shell() const { return *shell_; }
 
  private:
-  void retranslate();
-
-  HolderRegistry& holders_;
-  std::vector<QToolButton*> navigation_;
-  QLabel* name_ = nullptr;
-  QLabel* version_ = nullptr;
-  QLabel* description_ = nullptr;
+  AppShell* shell_;
 };
 
 // Composition root: the program's services, holders and main window, brought up in their fixed
@@ -50,6 +40,9 @@ class Application {
   QMainWindow& window() { return *window_; }
   HolderRegistry& holders() { return holders_; }
   SettingsCubit& settings() { return *settings_; }
+  RuvaApp& root() { return *root_; }
+  // The main window's placement and close handling; the shell installs its close guard here.
+  WindowPlacementService& placement() { return *placement_; }
 
  private:
   void stage(const QString& text);
@@ -61,6 +54,9 @@ class Application {
   std::unique_ptr<SettingsCubit> settings_;
   HolderRegistry holders_;
   std::unique_ptr<QMainWindow> window_;
+  RuvaApp* root_ = nullptr;
+  // Watches the window, so it goes before it.
+  std::unique_ptr<WindowPlacementService> placement_;
   std::unique_ptr<AppearanceController> appearance_;
   std::unique_ptr<FileDialogs> fileDialogs_;
 };

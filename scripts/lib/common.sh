@@ -15,6 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   fonts-dejavu-core fonts-cantarell fonts-wqy-microhei fonts-noto-cjk
+  fonts-material-design-icons-iconfont
   clang libclang-rt-14-dev
 )
 

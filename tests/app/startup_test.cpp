@@ -58,10 +58,17 @@ TEST(StartupTest, InProcessSequenceTitleAndFirstFrame) {
     EXPECT_FALSE(QFile::exists(settingsFile));
     app.settings().setThemeMode(ThemeMode::dark);
     app.window().close();
-    ASSERT_TRUE(test::waitUntil([&] { return !app.window().isVisible(); }));
+    // Hidden at once; the file follows when the flush is done.
+    EXPECT_FALSE(app.window().isVisible());
+    const auto written = [&] {
+      QFile file(settingsFile);
+      return file.open(QIODevice::ReadOnly) && file.readAll().contains("\"themeMode\": \"dark\"");
+    };
+    EXPECT_TRUE(test::waitUntil(written));
+    // The close recorded where the window was (centred on the one offscreen display).
     QFile file(settingsFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("\"themeMode\": \"dark\""));
+    EXPECT_TRUE(file.readAll().contains("\"maximized\": false"));
   }
   uninstallCrashHandlersForTesting();
   AppLogger::instance().resetForTesting();

@@ -79,8 +79,20 @@ QString styleSheetOf(const ColorScheme& s) {
              "QLineEdit:disabled, QAbstractSpinBox:disabled, QComboBox:disabled {"
              " border-color: %6; }\n"
              "QToolTip { background: %7; color: %8; border: none; padding: 4px 8px; }\n")
-      .arg(css(s.surface), css(s.surfaceVariant), css(s.outline), css(s.primary), css(s.onPrimary),
-           css(withAlpha(s.onSurface, 0.12)), css(s.inverseSurface), css(s.onInverseSurface));
+             .arg(css(s.surface), css(s.surfaceVariant), css(s.outline), css(s.primary), css(s.onPrimary),
+                  css(withAlpha(s.onSurface, 0.12)), css(s.inverseSurface), css(s.onInverseSurface)) +
+         // Navigation destinations show the selected one on a pill; notices are inverse surfaces.
+         QStringLiteral(
+             "QToolButton[nav=\"true\"] { border: none; border-radius: 16px; padding: 6px 10px; color: %1; }\n"
+             "QToolButton[nav=\"true\"]:hover { background: %2; }\n"
+             "QToolButton[nav=\"true\"]:checked { background: %3; color: %4; }\n"
+             "#NavigationBottomBar { background: %5; border-top: 1px solid %6; }\n"
+             "#ShellDivider { background: %6; border: none; }\n"
+             "#NoticeBar { background: %7; border-radius: 4px; }\n"
+             "#NoticeBar QLabel { color: %8; }\n")
+             .arg(css(s.onSurfaceVariant), css(withAlpha(s.onSurface, 0.08)), css(s.secondaryContainer),
+                  css(s.onSecondaryContainer), css(s.surface), css(s.outlineVariant), css(s.inverseSurface),
+                  css(s.onInverseSurface));
 }
 
 AppTheme build(Brightness brightness, const QStringList& fontFamilies) {

@@ -4,7 +4,10 @@ namespace orbel {
 
 ParkingArea parkingAreaFor(const ConnectionCubit& connection, const GrblProfileCache& cache) {
   std::optional<QSize> session;
-  if (const auto open = connection.session(); open && !open->isDisposed()) {
+  // Only a connected device's area counts: while connecting the travel is not read yet, and after
+  // a lost link the session lingers until the shell disposes of it.
+  const auto open = connection.session();
+  if (connection.state().phase == ConnectionPhase::connected && open && !open->isDisposed()) {
     session = QSize(open->travelMaxX(), open->travelMaxY());
   }
   std::optional<QSizeF> cached;

@@ -106,6 +106,11 @@ class GrblRuntimeCubit : public QObject, public Cubit<GrblRuntimeState> {
   // The shell's actions of the connection holder.
   void setConnectionActions(std::function<void()> retryLast, std::function<void()> notifyProfileRefreshed);
 
+  // The program went to the background or came back. Desktop systems keep serial and Bluetooth
+  // links running behind a hidden window, so nothing pauses here.
+  void onAppBackground() {}
+  void onAppForeground() {}
+
  public:
   struct StreamRun;
 

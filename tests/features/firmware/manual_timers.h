@@ -32,6 +32,18 @@ class ManualTimers {
     return slots_.back();
   }
 
+  // Fires the newest running timer of that delay; false when none runs.
+  bool fireDelayed(std::chrono::milliseconds delay) {
+    for (auto it = slots_.rbegin(); it != slots_.rend(); ++it) {
+      if (!(*it)->active || (*it)->delay != delay) continue;
+      (*it)->active = false;
+      auto callback = (*it)->callback;
+      callback();
+      return true;
+    }
+    return false;
+  }
+
   // Fires the last timer made; false when it is not running.
   bool fire() {
     const auto slot = running();

@@ -1,0 +1,148 @@
+#include "features/shell/shell_pages.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/state/holder_registry.h"
+#include "core/theme/app_colors.h"
+#include "core/ui/choice_dialog.h"
+#include "core/ui/notice_bar.h"
+#include "features/about/about_page.h"
+#include "features/app_update/app_channel.h"
+#include "features/app_update/app_update_cubit.h"
+#include "l10n/app_localizations.h"
+
+namespace orbel {
+
+PlaceholderPage::PlaceholderPage(const QString& objectName,
+                                 std::function<QString(const AppLocalizations&)> title, QWidget* parent)
+    : QWidget(parent), title_(std::move(title)) {
+  setObjectName(objectName);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 16, 24, 24);
+  label_ = new QLabel(this);
+  label_->setObjectName(QStringLiteral("PageTitle"));
+  QFont font = label_->font();
+  font.setPointSizeF(font.pointSizeF() * 1.5);
+  label_->setFont(font);
+  layout->addWidget(label_);
+  layout->addStretch();
+  label_->setText(title_(AppLocalizations::of()));
+}
+
+void PlaceholderPage::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) label_->setText(title_(AppLocalizations::of()));
+  QWidget::changeEvent(event);
+}
+
+QWidget* makeHomePage(HolderRegistry&, QWidget* parent) {
+  return new PlaceholderPage(
+      QStringLiteral("HomePage"), [](const AppLocalizations& l10n) { return l10n.homeTitle(); }, parent);
+}
+
+QWidget* makeDevicePage(HolderRegistry&, QWidget* parent) {
+  return new PlaceholderPage(
+      QStringLiteral("DevicePage"), [](const AppLocalizations& l10n) { return l10n.navDevice(); }, parent);
+}
+
+QWidget* makeSettingsPage(HolderRegistry&, QWidget* parent) {
+  return new PlaceholderPage(
+      QStringLiteral("SettingsPage"), [](const AppLocalizations& l10n) { return l10n.settingsTitle(); },
+      parent);
+}
+
+QWidget* makeAboutPage(HolderRegistry& holders, QWidget* parent) {
+  return new AboutPage(
+      holders.get<AppUpdateCubit>(),
+      [&holders](QWidget* from, const AppUpdateEntry& entry, bool internal) {
+        openUpdatePrompt(from, holders, entry, internal);
+      },
+      parent);
+}
+
+QWidget* openUpdatePrompt(QWidget* parent, HolderRegistry& holders, const AppUpdateEntry& entry,
+                          bool internal) {
+  AppUpdateCubit& updates = holders.get<AppUpdateCubit>();
+  const AppLocalizations& l10n = AppLocalizations::of();
+  QString title;
+  QString body;
+  std::vector<ChoiceDialog::Choice> choices;
+  if (internal) {
+    title = l10n.internalUpdateTitle();
+    body =
+        l10n.internalUpdateAvailable(entry.display()) + QStringLiteral("\n\n") + l10n.internalUpdateWarning();
+    choices = {{QStringLiteral("cancel"), l10n.commonCancel()},
+               {QStringLiteral("download"), l10n.updateDownloadNow(), true}};
+  } else {
+    title = l10n.updateNewVersionTitle();
+    body = l10n.versionNewLabel(entry.display()) + QLatin1Char('\n') +
+           l10n.versionCurrentLabel(AppChannel::current().display());
+    if (!entry.date.isEmpty()) body += QLatin1Char('\n') + l10n.updateReleaseDate(entry.date);
+    if (!entry.description.isEmpty()) body += QStringLiteral("\n\n") + entry.description;
+    choices = {{QStringLiteral("skip"), l10n.updateIgnoreVersion()},
+               {QStringLiteral("later"), l10n.updateLater()},
+               {QStringLiteral("download"), l10n.updateDownloadNow(), true}};
+  }
+  auto* dialog = new ChoiceDialog(parent, internal ? AppIcon::warning : AppIcon::systemUpdate,
+                                  internal ? AppColors::of().connectionLost : QColor(), title, body, choices);
+  dialog->setObjectName(QStringLiteral("UpdatePromptDialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<QWidget> anchor = parent;
+  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, &updates, anchor, entry] {
+    const QString answer = dialog->answer();
+    if (answer == QLatin1String("skip")) {
+      updates.ignoreCurrent();
+    } else if (answer == QLatin1String("download")) {
+      if (updates.openWebsite(entry.website) && anchor) {
+        NoticeBar::of(anchor).showNotice(AppLocalizations::of().updateOpenBrowserFailed(entry.website));
+      }
+    }
+  });
+  dialog->open();
+  return dialog;
+}
+
+ChoiceDialog* makeQuitDialog(QWidget* parent, CloseRisk risk) {
+  const AppLocalizations& l10n = AppLocalizations::of();
+  QString body;
+  switch (risk) {
+    case CloseRisk::flashing:
+      body = l10n.quitBusyFlashing();
+      break;
+    case CloseRisk::streaming:
+      body = l10n.quitBusyStreaming();
+      break;
+    case CloseRisk::framing:
+      body = l10n.quitBusyFraming();
+      break;
+    case CloseRisk::uploading:
+      body = l10n.quitBusyUploading();
+      break;
+    case CloseRisk::none:
+      break;
+  }
+  auto* dialog = new ChoiceDialog(
+      parent, AppIcon::warning, AppColors::of().warning, l10n.quitBusyTitle(), body,
+      {{QStringLiteral("quit"), l10n.quitAnyway()}, {QStringLiteral("stay"), l10n.commonCancel(), true}});
+  dialog->setObjectName(QStringLiteral("QuitDialog"));
+  return dialog;
+}
+
+QWidget* askToReconnect(QWidget* parent, std::function<void(bool)> answer) {
+  const AppLocalizations& l10n = AppLocalizations::of();
+  auto* dialog = new ChoiceDialog(parent, AppIcon::linkOff, AppColors::of().connectionLost,
+                                  l10n.disconnectTitle(), l10n.disconnectBody(),
+                                  {{QStringLiteral("stay"), l10n.disconnectStayOffline()},
+                                   {QStringLiteral("reconnect"), l10n.actionReconnectNow(), true}});
+  dialog->setObjectName(QStringLiteral("DisconnectDialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer = std::move(answer)] {
+    answer(dialog->answer() == QLatin1String("reconnect"));
+  });
+  dialog->open();
+  return dialog;
+}
+
+}  // namespace orbel

@@ -1,0 +1,13 @@
+#include "gallery_scene.h"
+
+namespace orbel::gallery {
+
+std::vector<GalleryScene> allScenes() {
+  std::vector<GalleryScene> scenes;
+  for (auto make : {&shellScenes}) {
+    for (GalleryScene& scene : make()) scenes.push_back(std::move(scene));
+  }
+  return scenes;
+}
+
+}  // namespace orbel::gallery
