@@ -66,7 +66,7 @@ QFrame* card(QWidget* parent) {
 DevicePage::DevicePage(DeviceScreenContext context, QWidget* parent)
     : QWidget(parent), context_(std::move(context)) {
   context_.fillDefaults();
-  setObjectName(QStringLiteral("devicePage"));
+  setObjectName(QStringLiteral("DevicePage"));
   auto* layout = new QVBoxLayout(this);
   title_ = new QLabel(this);
   QFont font = title_->font();
