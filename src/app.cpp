@@ -23,6 +23,7 @@
 #include "features/firmware/firmware_cubit.h"
 #include "features/shell/app_shell.h"
 #include "l10n/app_localizations.h"
+#include "transport/simulated_engraver_transport.h"
 
 namespace orbel {
 
@@ -104,6 +105,10 @@ void Application::start() {
     options.baudRateFor = [settings](const QString& port) { return settings->state().serialBaudRate(port); };
     // Bluetooth LE on the platform's stack; without an adapter a scan answers with the adapter text.
     options.ble = std::make_shared<QtConnectionBlePort>();
+    // The engraver simulator inside the program, so everything can be tried without a machine.
+    options.simulated = [](const SimulatedEngraverChoice& choice) -> std::shared_ptr<ITransport> {
+      return std::make_shared<SimulatedEngraverTransport>(SimulatedEngraverTransport::configFor(choice));
+    };
     return std::make_unique<ConnectionCubit>(std::move(options));
   });
   holders_.registerFactory<AppUpdateCubit>([](HolderRegistry& registry) {

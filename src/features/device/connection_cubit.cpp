@@ -149,11 +149,26 @@ QCoro::Task<void> ConnectionCubit::connectBle(BleScanDevice device) {
   co_await connectWith(std::move(open));
 }
 
-QCoro::Task<void> ConnectionCubit::connectWith(Opener open) {
+QCoro::Task<void> ConnectionCubit::connectSimulated(SimulatedEngraverChoice choice) {
+  lastTarget_ = QStringLiteral("模拟雕刻机");
+  retry_ = [this, choice]() -> QCoro::Task<void> { return connectSimulated(choice); };
+  AppLogger::instance().info(QStringLiteral("[连接] 连接模拟雕刻机（") + choice.describe() +
+                             QStringLiteral("）"));
+  auto factory = options_.simulated;
+  Opener open = [factory, choice]() -> QCoro::Task<std::shared_ptr<ITransport>> {
+    if (!factory) throw TransportError(QStringLiteral("本程序未提供模拟雕刻机"));
+    co_return factory(choice);
+  };
+  co_await connectWith(std::move(open), true);
+}
+
+QCoro::Task<void> ConnectionCubit::connectWith(Opener open, bool simulated) {
   co_await cleanUp();
   const std::uint64_t attempt = ++attempt_;
   const auto current = [this, attempt] { return attempt == attempt_ && !closed_; };
-  publish(initialState().copyWith(ConnectionPhase::connecting));
+  DeviceConnectionState connecting = initialState().copyWith(ConnectionPhase::connecting);
+  connecting.simulated = simulated;
+  publish(std::move(connecting));
   const std::optional<QString> target = lastTarget_;
   try {
     std::shared_ptr<ITransport> transport = co_await open();

@@ -12,6 +12,7 @@
 #include "core/state/cubit.h"
 #include "features/device/connection_ble_port.h"
 #include "features/device/connection_state.h"
+#include "features/device/simulated_engraver_choice.h"
 #include "features/firmware/firmware_reconnect.h"
 
 namespace orbel {
@@ -38,6 +39,8 @@ class ConnectionCubit : public QObject, public Cubit<DeviceConnectionState> {
     // The sessions' time source; real time when none.
     std::shared_ptr<DeviceTimer> timer;
     GrblProfileCache* profileCache = nullptr;
+    // The simulated engraver's link; none: it is not offered.
+    std::function<std::shared_ptr<ITransport>(const SimulatedEngraverChoice&)> simulated;
   };
 
   ConnectionCubit();
@@ -48,6 +51,9 @@ class ConnectionCubit : public QObject, public Cubit<DeviceConnectionState> {
   void refreshUsbPorts();
   QCoro::Task<void> connectUsb(QString portName);
   QCoro::Task<void> connectBle(BleScanDevice device);
+  // The engraver simulator inside the program; an error when it is not offered.
+  QCoro::Task<void> connectSimulated(SimulatedEngraverChoice choice);
+  bool offersSimulated() const { return static_cast<bool>(options_.simulated); }
   QCoro::Task<void> disconnect();
   QCoro::Task<void> backToSelection();
   QCoro::Task<void> retryLast();
@@ -72,7 +78,7 @@ class ConnectionCubit : public QObject, public Cubit<DeviceConnectionState> {
  private:
   using Opener = std::function<QCoro::Task<std::shared_ptr<ITransport>>()>;
 
-  QCoro::Task<void> connectWith(Opener open);
+  QCoro::Task<void> connectWith(Opener open, bool simulated = false);
   // A Ruva board by its identify reply, else a generic GRBL board by its banner.
   QCoro::Task<DeviceIdentification> identifyBoard(std::shared_ptr<DeviceSession> session);
   QCoro::Task<void> cleanUp();

@@ -31,6 +31,8 @@ struct DeviceConnectionState {
   std::optional<QString> scanWaiting;
   int profileRevision = 0;
   std::vector<RuvaDeviceApp> missingApps;
+  // The connection (or the attempt) is to the simulated engraver, not a machine.
+  bool simulated = false;
 
   bool operator==(const DeviceConnectionState&) const = default;
 
