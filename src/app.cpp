@@ -23,6 +23,7 @@
 #include "features/firmware/firmware_cubit.h"
 #include "features/shell/app_shell.h"
 #include "l10n/app_localizations.h"
+#include "transport/simulated_engraver_transport.h"
 
 namespace orbel {
 
@@ -97,10 +98,17 @@ void Application::start() {
   stage(QStringLiteral("设置就绪"));
   settings_ = std::make_unique<SettingsCubit>(settingsStore_->latest(), *settingsStore_);
   holders_.registerInstance(settings_.get());
-  holders_.registerFactory<ConnectionCubit>([](HolderRegistry&) {
+  holders_.registerFactory<ConnectionCubit>([](HolderRegistry& registry) {
     ConnectionCubit::Options options;
+    // Each port at the line speed last chosen for it (57600, the Ruva boards', until then).
+    SettingsCubit* settings = &registry.get<SettingsCubit>();
+    options.baudRateFor = [settings](const QString& port) { return settings->state().serialBaudRate(port); };
     // Bluetooth LE on the platform's stack; without an adapter a scan answers with the adapter text.
     options.ble = std::make_shared<QtConnectionBlePort>();
+    // The engraver simulator inside the program, so everything can be tried without a machine.
+    options.simulated = [](const SimulatedEngraverChoice& choice) -> std::shared_ptr<ITransport> {
+      return std::make_shared<SimulatedEngraverTransport>(SimulatedEngraverTransport::configFor(choice));
+    };
     return std::make_unique<ConnectionCubit>(std::move(options));
   });
   holders_.registerFactory<AppUpdateCubit>([](HolderRegistry& registry) {

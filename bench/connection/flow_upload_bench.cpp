@@ -2,7 +2,8 @@
 // device session to the engraver-sim program on a pseudo-terminal, paced at 57600 baud. Reports
 // job bytes per second as a share of the link's 5760 bytes per second, and the ceiling the frame
 // layout allows: each DATA frame carries 256 job bytes in 269 link bytes, and every 16 frames
-// (4096 job bytes) a status request goes the same way.
+// (4096 job bytes) a status request goes the same way. Also reports the program's CPU use while
+// it uploads, as a share of one core (the simulator is another process).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include "connection/protocol/ruva/ruva_commands.h"
 #include "connection/transport/logging_transport.h"
 #include "connection/transport/usb_serial_transport.h"
+#include "support/bench_loop.h"
 
 namespace {
 
@@ -37,28 +39,10 @@ QCoreApplication& app() {
   return instance;
 }
 
-bool spinUntil(const std::function<bool()>& done, int limitMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < limitMs)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-  return done();
-}
+using bench::processCpuSeconds;
 
-// Runs the task on the event loop; false when it failed or did not end in time.
 bool wait(QCoro::Task<void> task, int limitMs = 30000) {
-  bool finished = false;
-  bool failed = false;
-  auto runner = [&](QCoro::Task<void> t) -> QCoro::Task<void> {
-    try {
-      co_await std::move(t);
-    } catch (...) {
-      failed = true;
-    }
-    finished = true;
-  };
-  auto outer = runner(std::move(task));
-  return spinUntil([&] { return finished; }, limitMs) && !failed;
+  return bench::waitTask(std::move(task), std::chrono::milliseconds(limitMs));
 }
 
 QCoro::Task<void> upload(FlowWriter& writer, DeviceSession& session) {
@@ -102,8 +86,10 @@ void BM_UploadAt57600Baud(benchmark::State& state) {
 
     QElapsedTimer elapsed;
     elapsed.start();
+    const double cpuBefore = processCpuSeconds();
     const bool done = wait(upload(writer, session), 300000);
     const double seconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
+    state.counters["cpu_pct"] = 100.0 * (processCpuSeconds() - cpuBefore) / seconds;
     state.SetIterationTime(seconds);
     if (!done || writer.progress().phase != FlowPhase::done)
       state.SkipWithError("the upload did not complete");

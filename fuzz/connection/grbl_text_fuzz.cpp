@@ -1,10 +1,12 @@
 // Property: any text, split into lines, goes through the status, "$I" and "$$" readers without
 // crashing (they are total); a parsed status keeps finite positions; a line the sendability
-// check passes holds only printable ASCII and fits the buffer, and one it refuses has a text.
+// check passes holds only printable ASCII and fits the buffer, and one it refuses has a text; a
+// line taken as a generic board's banner names a model of at most 40 printable characters.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
+#include "connection/device/device_model.h"
 #include "connection/protocol/grbl/grbl_config.h"
 #include "connection/protocol/grbl/grbl_device_info.h"
 #include "connection/protocol/grbl/grbl_status.h"
@@ -25,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!finite(status->machinePos) || !finite(status->workPos) || !finite(status->workOffset))
         std::abort();
       if (status->feed.has_value() != status->spindle.has_value()) std::abort();
+    }
+    const DeviceModel banner = DeviceModel::genericGrbl(line);
+    if (banner.name.isEmpty() || banner.name.size() > 40 || !banner.isGenericGrbl()) std::abort();
+    for (QChar c : banner.name) {
+      if (c.unicode() < 0x20 || c.unicode() > 0x7E) std::abort();
     }
     const int rxBuffer = 16 + static_cast<int>(line.size() % 240);
     const GrblLineCheck check = GrblLineCheck::of(line, rxBuffer);

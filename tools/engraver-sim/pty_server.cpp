@@ -2,6 +2,8 @@
 
 #include "sim/engraver_sim.h"
 
+#include "connection/transport/serial_baud_rate.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -37,7 +39,7 @@ bool writeAll(int fd, const QByteArray& bytes) {
 // A new pseudo-terminal in raw mode whose path goes to standard output as one line. `slave` is our
 // own handle on the terminal, which keeps it alive until the peer has shown up, after which a
 // hang-up reads as EIO. Gives the master, or -1.
-int openTerminal(int& slave) {
+int openTerminal(int& slave, int baud) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
     std::fprintf(stderr, "engraver-sim: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
@@ -50,8 +52,10 @@ int openTerminal(int& slave) {
     termios tio{};
     if (::tcgetattr(slave, &tio) == 0) {
       ::cfmakeraw(&tio);
-      ::cfsetispeed(&tio, B57600);
-      ::cfsetospeed(&tio, B57600);
+      // The board's own rate until the host sets its end.
+      const speed_t speed = SerialBaudRate::toTermios(baud).value_or(B57600);
+      ::cfsetispeed(&tio, speed);
+      ::cfsetospeed(&tio, speed);
       ::tcsetattr(slave, TCSANOW, &tio);
     }
   }
@@ -60,16 +64,41 @@ int openTerminal(int& slave) {
   return master;
 }
 
+// The rate the host has set its end of the terminal to (a pseudo-terminal's master reads the
+// settings of its slave), or 0 when it is none of the standard rates.
+int hostRate(int master) {
+  termios tio{};
+  if (::tcgetattr(master, &tio) != 0) return 0;
+  return SerialBaudRate::fromTermios(::cfgetispeed(&tio)).value_or(0);
+}
+
 }  // namespace
 
 int servePty(const SimOptions& options) {
   int slave = -1;
-  int master = openTerminal(slave);
+  const int boardRate = options.config.serialRate();
+  int master = openTerminal(slave, boardRate);
   if (master < 0) return 1;
 
   EngraverSim sim(options.config);
   bool linkDown = false;
+  int misheardRate = -1;
+  // A line whose two ends run at different rates carries only garbage: nothing gets across, and
+  // the host is told once per rate it tries.
+  const auto ratesMatch = [&] {
+    const int rate = hostRate(master);
+    if (rate == boardRate) return true;
+    if (rate != misheardRate) {
+      misheardRate = rate;
+      std::fprintf(stderr,
+                   "engraver-sim: violation at %.3f s: the host's port runs at %d baud, the board's at %d; "
+                   "nothing gets across\n",
+                   static_cast<double>(sim.now().count()) / 1e6, rate, boardRate);
+    }
+    return false;
+  };
   sim.setOutputSink([&](const QByteArray& bytes) {
+    if (!ratesMatch()) return;
     if (!writeAll(master, bytes)) linkDown = true;
   });
   const auto start = std::chrono::steady_clock::now();
@@ -95,7 +124,7 @@ int servePty(const SimOptions& options) {
           slave = -1;
         }
         peerSeen = true;
-        sim.write(QByteArrayView(buffer, n));
+        if (ratesMatch()) sim.write(QByteArrayView(buffer, n));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         if (peerSeen) break;  // the peer hung up
         ::usleep(20'000);
@@ -121,7 +150,7 @@ int servePty(const SimOptions& options) {
         // A USB board that resets drops off the bus and enumerates again under a new name.
         if (slave >= 0) ::close(slave);
         ::close(master);
-        master = openTerminal(slave);
+        master = openTerminal(slave, boardRate);
         if (master < 0) return 1;
         peerSeen = false;
         continue;

@@ -17,6 +17,16 @@ const std::vector<DeviceModel>& knownModels() {
   return models;
 }
 
+DeviceModel DeviceModel::genericGrbl(const QString& banner) {
+  QString name = banner.left(banner.indexOf(QLatin1Char('['))).trimmed();
+  // The banner is outside input shown on screens: keep it short and printable.
+  name.truncate(40);
+  for (QChar& c : name) {
+    if (c.unicode() < 0x20 || c.unicode() > 0x7E) c = QLatin1Char('?');
+  }
+  return {0, name.isEmpty() ? QStringLiteral("GRBL") : name, DeviceFamily::genericGrbl};
+}
+
 std::optional<DeviceModel> findKnownModel(int code) {
   for (const DeviceModel& model : knownModels()) {
     if (model.code == code) return model;

@@ -40,6 +40,7 @@ void DeviceSession::start() {
 
 void DeviceSession::onEvent(const ProtocolEvent& event) {
   if (const auto* line = std::get_if<GrblLineEvent>(&event)) {
+    if (bannerWaiter_ && line->line.startsWith(QLatin1String("Grbl "))) bannerWaiter_->complete(line->line);
     queue_.onLine(line->line);
     return;
   }
@@ -121,6 +122,39 @@ QCoro::Task<DeviceIdentification> DeviceSession::identify() {
   throw DeviceNoResponseError();
 }
 
+QCoro::Task<std::optional<DeviceIdentification>> DeviceSession::probeGenericGrbl(
+    std::chrono::milliseconds timeout) {
+  AppLogger& log = AppLogger::instance();
+  log.info(QStringLiteral("[识别] 探测通用 GRBL 控制器：软复位并等待启动信息"));
+  const DeviceCompletion<QString> banner;
+  bannerWaiter_ = banner;
+  try {
+    // The identify frames' printable bytes sit in a GRBL controller's line buffer: the reset
+    // throws them away, so the first real command is not answered with an error.
+    transport_->send(QByteArray(1, '\x18'));
+  } catch (const std::exception& e) {
+    bannerWaiter_.reset();
+    log.warning(QStringLiteral("[识别] 软复位发送失败: ") + describeError(e));
+    co_return std::nullopt;
+  }
+  ListenerHandle deadline = timer_->after(
+      timeout, [banner, timeout] { banner.fail(std::make_exception_ptr(DeviceTimeoutError(timeout))); });
+  std::optional<QString> line;
+  try {
+    line = co_await banner;
+  } catch (const std::exception&) {
+  }
+  bannerWaiter_.reset();
+  if (!line) {
+    log.error(QStringLiteral("[识别] 没有收到 GRBL 启动信息，不是可识别的设备"));
+    co_return std::nullopt;
+  }
+  model_ = DeviceModel::genericGrbl(*line);
+  log.info(QStringLiteral("[识别] 通用 GRBL 控制器: ") + model_->name +
+           QStringLiteral("（无脱机存储、固件更新与设备信息）"));
+  co_return DeviceIdentification{*model_, 0};
+}
+
 QCoro::Task<RuvaAppInfo> DeviceSession::readAppInfo() {
   const RuvaFrame reply =
       co_await requestRuva(buildReadAppInfo(), RuvaCmd::info, {}, std::chrono::seconds(2));
@@ -188,10 +222,12 @@ QCoro::Task<void> DeviceSession::dispose() {
   QObject::disconnect(eventsConnection_);
   queue_.dispose();
   demux_.dispose();
-  // A maker request still waiting would otherwise wait for ever: no reply can come any more.
-  if (pending_ && !pending_->completion.isDone()) {
-    const DeviceCompletion<RuvaFrame> waiting = pending_->completion;
-    waiting.fail(std::make_exception_ptr(TransportError(QStringLiteral("disconnected"))));
+  // A maker request or a banner probe still waiting would otherwise wait for ever: no reply can
+  // come any more.
+  const auto gone = std::make_exception_ptr(TransportError(QStringLiteral("disconnected")));
+  const bool requestWaiting = pending_ && pending_->completion.fail(gone);
+  const bool probeWaiting = bannerWaiter_ && bannerWaiter_->fail(gone);
+  if (requestWaiting || probeWaiting) {
     // The waiter's resumption has just been posted; wait for a turn posted after it, so it runs
     // its failure path while this session still exists (the owner may drop it once this returns).
     if (QCoreApplication* app = QCoreApplication::instance()) {

@@ -55,6 +55,8 @@ class DeviceSession : public QObject {
 
   static constexpr std::chrono::milliseconds kDefaultRequestTimeout{500};
   static constexpr int kIdentifyAttempts = 5;
+  // How long a GRBL board may take to announce itself after a soft reset.
+  static constexpr std::chrono::milliseconds kBannerTimeout{2500};
 
   // The timer defaults to real time, the cache to the process-wide one.
   explicit DeviceSession(std::shared_ptr<LoggingTransport> transport,
@@ -74,6 +76,17 @@ class DeviceSession : public QObject {
   void sendFrame(const RuvaFrame& frame);
 
   QCoro::Task<DeviceIdentification> identify();
+  // For a board that did not answer identify(): a soft reset clears what the maker's frames left
+  // in a GRBL controller's line buffer, then its start-up banner is awaited. With a banner the
+  // board is taken as a generic GRBL engraver (model() says so) and the identification is
+  // given; none when nothing announced itself.
+  QCoro::Task<std::optional<DeviceIdentification>> probeGenericGrbl(
+      std::chrono::milliseconds timeout = kBannerTimeout);
+  bool isGenericGrbl() const { return model_ && model_->isGenericGrbl(); }
+  // Whether jobs may switch the mist output ("M7"). Ruva boards drive their air assist with it;
+  // a generic GRBL board only when "$I" lists mist coolant. Flood ("M8") every GRBL 1.1 takes.
+  bool takesMistCoolant() const { return !isGenericGrbl() || (grblInfo_ && grblInfo_->hasMistCoolant()); }
+  // A Ruva board: the maker's dialogue, then "$I" and "$$". A generic GRBL board: "$I" and "$$".
   QCoro::Task<void> initialize();
   // After a busy board became idle: "$I" and "$$" again; true when "$$" was read.
   QCoro::Task<bool> refreshGrblProfile();
@@ -144,6 +157,7 @@ class DeviceSession : public QObject {
   void onEvent(const ProtocolEvent& event);
   QCoro::Task<void> sleep(std::chrono::milliseconds delay);
   QCoro::Task<RuvaSystemStatus> readSystemStatus();
+  QCoro::Task<void> initializeGenericGrbl();
   QCoro::Task<void> readGrblInfo();
   QCoro::Task<bool> readGrblConfig();
   QCoro::Task<std::optional<GrblCommandResult>> queueWithLimit(QString line, std::chrono::milliseconds limit);
@@ -159,6 +173,8 @@ class DeviceSession : public QObject {
   QMetaObject::Connection incomingConnection_;
   QMetaObject::Connection eventsConnection_;
   std::optional<PendingRequest> pending_;
+  // Waits for a GRBL start-up banner while a probe runs.
+  std::optional<DeviceCompletion<QString>> bannerWaiter_;
   bool disposed_ = false;
 
   std::optional<DeviceModel> model_;

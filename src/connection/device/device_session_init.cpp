@@ -45,7 +45,20 @@ QCoro::Task<RuvaSystemStatus> DeviceSession::readSystemStatus() {
   co_return RuvaSystemStatus(*systemStatus_);
 }
 
+QCoro::Task<void> DeviceSession::initializeGenericGrbl() {
+  AppLogger& log = AppLogger::instance();
+  log.info(QStringLiteral("[初始化] 通用 GRBL 控制器，只读取 $I / $$"));
+  co_await readGrblInfo();
+  co_await readGrblConfig();
+  co_await saveProfile();
+  log.info(QStringLiteral("[初始化] 完成，设备就绪"));
+}
+
 QCoro::Task<void> DeviceSession::initialize() {
+  if (isGenericGrbl()) {
+    co_await initializeGenericGrbl();
+    co_return;
+  }
   AppLogger& log = AppLogger::instance();
   const std::chrono::milliseconds kFlowProbeTimeout{2000};
 

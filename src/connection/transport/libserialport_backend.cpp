@@ -43,16 +43,49 @@ bool LibSerialPortBackend::open() {
   return true;
 }
 
-bool LibSerialPortBackend::configure() {
-  return check(sp_set_baudrate(port_, 57600)) && check(sp_set_bits(port_, 8)) &&
+bool LibSerialPortBackend::configure(int baudRate) {
+  return check(sp_set_baudrate(port_, baudRate)) && check(sp_set_bits(port_, 8)) &&
          check(sp_set_parity(port_, SP_PARITY_NONE)) && check(sp_set_stopbits(port_, 1)) &&
          check(sp_set_flowcontrol(port_, SP_FLOWCONTROL_NONE));
 }
 
 void LibSerialPortBackend::close() {
+  if (readEvents_) {
+    sp_free_event_set(readEvents_);
+    readEvents_ = nullptr;
+  }
   if (!open_) return;
   open_ = false;
   sp_close(port_);
+}
+
+std::optional<qintptr> LibSerialPortBackend::readDescriptor() const {
+#ifdef Q_OS_WIN
+  return std::nullopt;
+#else
+  // The library's handle is the open file descriptor of the tty.
+  int fd = -1;
+  if (!open_ || sp_get_port_handle(port_, &fd) != SP_OK || fd < 0) return std::nullopt;
+  return fd;
+#endif
+}
+
+void* LibSerialPortBackend::readWaitHandle() const {
+#ifdef Q_OS_WIN
+  if (!open_) return nullptr;
+  if (!readEvents_) {
+    if (sp_new_event_set(&readEvents_) != SP_OK) return nullptr;
+    if (sp_add_port_events(readEvents_, port_, SP_EVENT_RX_READY) != SP_OK || readEvents_->count < 1) {
+      sp_free_event_set(readEvents_);
+      readEvents_ = nullptr;
+      return nullptr;
+    }
+  }
+  // The overlapped wait's event, signalled when the driver has received bytes.
+  return static_cast<void**>(readEvents_->handles)[0];
+#else
+  return nullptr;
+#endif
 }
 
 qint64 LibSerialPortBackend::bytesWaiting() {

@@ -17,8 +17,10 @@ class SerialPortBackend {
  public:
   virtual ~SerialPortBackend() = default;
 
-  virtual bool open() = 0;       // for reading and writing
-  virtual bool configure() = 0;  // 57600 baud, 8 data bits, no parity, 1 stop bit, no flow control
+  virtual bool open() = 0;  // for reading and writing
+  // The given rate (one of SerialBaudRate::standard()), 8 data bits, no parity, 1 stop bit, no
+  // flow control.
+  virtual bool configure(int baudRate) = 0;
   virtual bool isOpen() const = 0;
   virtual void close() = 0;
 
@@ -32,6 +34,12 @@ class SerialPortBackend {
 
   // The Windows code of the last failure, or none.
   virtual std::optional<int> lastError() const = 0;
+
+  // What wakes the reader when bytes arrive: a descriptor that polls readable (POSIX), or an
+  // event handle that is signalled (Windows). None where the port offers neither; the
+  // transport then polls on a timer.
+  virtual std::optional<qintptr> readDescriptor() const { return std::nullopt; }
+  virtual void* readWaitHandle() const { return nullptr; }
 };
 
 // Creates the port object for a name; throws SerialPortError when that fails.

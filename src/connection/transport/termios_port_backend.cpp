@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "connection/transport/libserialport_backend.h"
+#include "connection/transport/serial_baud_rate.h"
 #include "connection/transport/serial_errors.h"
 
 namespace orbel {
@@ -37,7 +38,12 @@ bool TermiosPortBackend::open() {
   return true;
 }
 
-bool TermiosPortBackend::configure() {
+bool TermiosPortBackend::configure(int baudRate) {
+  const std::optional<unsigned int> speed = SerialBaudRate::toTermios(baudRate);
+  if (!speed) {
+    fail(EINVAL);
+    return false;
+  }
   termios tio{};
   if (::tcgetattr(fd_, &tio) != 0) {
     fail(errno);
@@ -49,7 +55,7 @@ bool TermiosPortBackend::configure() {
   tio.c_iflag &= ~(IXON | IXOFF | IXANY);
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
-  if (::cfsetispeed(&tio, B57600) != 0 || ::cfsetospeed(&tio, B57600) != 0 ||
+  if (::cfsetispeed(&tio, *speed) != 0 || ::cfsetospeed(&tio, *speed) != 0 ||
       ::tcsetattr(fd_, TCSANOW, &tio) != 0) {
     fail(errno);
     return false;

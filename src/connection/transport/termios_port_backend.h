@@ -14,13 +14,16 @@ class TermiosPortBackend : public SerialPortBackend {
   TermiosPortBackend& operator=(const TermiosPortBackend&) = delete;
 
   bool open() override;
-  bool configure() override;
+  bool configure(int baudRate) override;
   bool isOpen() const override { return fd_ >= 0; }
   void close() override;
   qint64 bytesWaiting() override;
   QByteArray readNonBlocking(qint64 max, bool& ok) override;
   qint64 blockingWrite(const char* data, qint64 size, std::chrono::milliseconds timeout) override;
   std::optional<int> lastError() const override { return lastError_; }
+  std::optional<qintptr> readDescriptor() const override {
+    return fd_ >= 0 ? std::optional<qintptr>(fd_) : std::nullopt;
+  }
 
  private:
   void fail(int errnoValue);

@@ -4,11 +4,20 @@
 
 namespace orbel {
 
-enum class TransportKind { usb, ble };
+// `simulated` is the engraver simulator running inside the program, for trying it without a machine.
+enum class TransportKind { usb, ble, simulated };
 
-// "usb" or "ble", as log lines show it.
+// "usb", "ble" or "sim", as log lines show it.
 inline QString toString(TransportKind kind) {
-  return kind == TransportKind::usb ? QStringLiteral("usb") : QStringLiteral("ble");
+  switch (kind) {
+    case TransportKind::usb:
+      return QStringLiteral("usb");
+    case TransportKind::ble:
+      return QStringLiteral("ble");
+    case TransportKind::simulated:
+      return QStringLiteral("sim");
+  }
+  return QStringLiteral("usb");
 }
 
 }  // namespace orbel

@@ -1,5 +1,12 @@
 #include "connection/transport/usb_serial_transport.h"
 
+#include <QtGlobal>
+#ifdef Q_OS_WIN
+#include <QWinEventNotifier>
+#else
+#include <QSocketNotifier>
+#endif
+
 #include "connection/transport/libserialport_backend.h"
 #include "connection/transport/serial_errors.h"
 #include "connection/transport/transport_error.h"
@@ -7,15 +14,24 @@
 
 namespace orbel {
 
+namespace {
+// A descriptor that keeps saying "readable" with nothing to read (a driver quirk) would spin
+// the loop: after this many empty wake-ups in a row it rests for one poll interval.
+constexpr int kEmptyWakeUpsBeforeRest = 64;
+}  // namespace
+
 UsbSerialTransport::UsbSerialTransport(QObject* parent) : UsbSerialTransport(Options{}, parent) {}
 
 UsbSerialTransport::UsbSerialTransport(Options options, QObject* parent)
-    : ITransport(parent), options_(std::move(options)), pollTimer_(this) {
+    : ITransport(parent), options_(std::move(options)), pollTimer_(this), notifierRest_(this) {
   pollTimer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&pollTimer_, &QTimer::timeout, this, &UsbSerialTransport::poll);
+  notifierRest_.setSingleShot(true);
+  QObject::connect(&notifierRest_, &QTimer::timeout, this, [this] { setNotifierEnabled(true); });
 }
 
 UsbSerialTransport::~UsbSerialTransport() {
+  readNotifier_.reset();
   closePort();
 }
 
@@ -27,7 +43,7 @@ QStringList UsbSerialTransport::availablePorts() {
   }
 }
 
-QCoro::Task<void> UsbSerialTransport::connect(QString portName) {
+QCoro::Task<void> UsbSerialTransport::connect(QString portName, int baudRate) {
   co_await disconnect();
   setState(TransportState::connecting);
 
@@ -45,7 +61,7 @@ QCoro::Task<void> UsbSerialTransport::connect(QString portName) {
     throw TransportError(QStringLiteral("无法打开 ") + portName + QStringLiteral("：") +
                          friendlySerialError(code));
   }
-  if (!port->configure()) {
+  if (!port->configure(baudRate)) {
     const std::optional<int> code = port->lastError();
     port->close();
     port.reset();
@@ -54,12 +70,67 @@ QCoro::Task<void> UsbSerialTransport::connect(QString portName) {
                          friendlySerialError(code));
   }
   port_ = std::move(port);
-  pollTimer_.start(options_.pollInterval);
+  watchPort();
   setState(TransportState::connected);
 }
 
+void UsbSerialTransport::watchPort() {
+  emptyWakeUps_ = 0;
+#ifdef Q_OS_WIN
+  if (void* handle = port_->readWaitHandle()) {
+    auto notifier = std::make_unique<QWinEventNotifier>(handle);
+    QObject::connect(notifier.get(), &QWinEventNotifier::activated, this, &UsbSerialTransport::onReadable);
+    readNotifier_ = std::move(notifier);
+  }
+  // The overlapped wait is re-armed by the library's own reads; the poll stays as a backstop so
+  // a wait it did not re-arm never stalls the link for longer than one tick.
+  pollTimer_.start(options_.pollInterval);
+#else
+  if (const std::optional<qintptr> fd = port_->readDescriptor()) {
+    auto notifier = std::make_unique<QSocketNotifier>(*fd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, this, &UsbSerialTransport::onReadable);
+    readNotifier_ = std::move(notifier);
+  } else {
+    pollTimer_.start(options_.pollInterval);
+  }
+#endif
+}
+
+void UsbSerialTransport::setNotifierEnabled(bool enabled) {
+  if (!readNotifier_) return;
+#ifdef Q_OS_WIN
+  static_cast<QWinEventNotifier*>(readNotifier_.get())->setEnabled(enabled);
+#else
+  static_cast<QSocketNotifier*>(readNotifier_.get())->setEnabled(enabled);
+#endif
+}
+
+void UsbSerialTransport::unwatchPort() {
+  pollTimer_.stop();
+  notifierRest_.stop();
+  if (!readNotifier_) return;
+  // Possibly inside the notifier's own signal (a read that found the port gone): let it finish.
+  setNotifierEnabled(false);
+  readNotifier_.release()->deleteLater();
+}
+
+void UsbSerialTransport::onReadable() {
+  if (readWaiting() || !readNotifier_) {
+    emptyWakeUps_ = 0;
+    return;
+  }
+  if (++emptyWakeUps_ < kEmptyWakeUpsBeforeRest) return;
+  emptyWakeUps_ = 0;
+  setNotifierEnabled(false);
+  notifierRest_.start(options_.pollInterval);
+}
+
 void UsbSerialTransport::poll() {
-  if (!port_ || !port_->isOpen()) return;
+  readWaiting();
+}
+
+bool UsbSerialTransport::readWaiting() {
+  if (!port_ || !port_->isOpen()) return false;
   QByteArray chunk;
   std::optional<QString> failure;
   const qint64 waiting = port_->bytesWaiting();
@@ -73,9 +144,11 @@ void UsbSerialTransport::poll() {
   if (failure) {
     AppLogger::instance().warning(QStringLiteral("[USB] 读取失败，判定链路已断: ") + *failure);
     markLost();
-    return;
+    return true;
   }
-  if (!chunk.isEmpty()) Q_EMIT incoming(chunk);
+  if (chunk.isEmpty()) return false;
+  Q_EMIT incoming(chunk);
+  return true;
 }
 
 void UsbSerialTransport::send(const QByteArray& bytes) {
@@ -104,14 +177,14 @@ void UsbSerialTransport::send(const QByteArray& bytes) {
 }
 
 void UsbSerialTransport::markLost() {
-  pollTimer_.stop();
+  unwatchPort();
   closePort();
   setState(TransportState::disconnected);
 }
 
 QCoro::Task<void> UsbSerialTransport::disconnect() {
   setState(TransportState::disconnecting);
-  pollTimer_.stop();
+  unwatchPort();
   closePort();
   setState(TransportState::disconnected);
   co_return;

@@ -83,6 +83,13 @@ void SettingsCubit::setDialogMaximized(bool maximized) {
 void SettingsCubit::setToolStripPinned(bool pinned) {
   change({.toolStripPinned = pinned});
 }
+void SettingsCubit::setSerialBaudRate(const QString& port, int baud) {
+  std::map<QString, int> rates = state().serialBaudRates();
+  // A full table makes room by forgetting one port rather than refusing the new one.
+  if (!rates.contains(port) && rates.size() >= SettingsState::kMaxSerialBaudRates) rates.erase(rates.begin());
+  rates[port] = baud;
+  change({.serialBaudRates = rates});
+}
 void SettingsCubit::setWindowPlacement(const WindowPlacement& placement) {
   change({.window = placement});
 }

@@ -38,6 +38,8 @@ class SettingsCubit : public Cubit<SettingsState> {
   void setJogPreviewDefaults(const JogPreviewDefaults& defaults);
   void setDialogMaximized(bool maximized);
   void setToolStripPinned(bool pinned);
+  // Remembers the line speed of a serial port; a rate that is not standard is ignored.
+  void setSerialBaudRate(const QString& port, int baud);
   void setWindowPlacement(const WindowPlacement& placement);
 
   // Writes the latest state now (window close).

@@ -80,6 +80,17 @@ JogPreviewDefaults readJogPreview(const Json& value) {
           JsonRead::d(at(object, "manualStepMm"), defaults.manualStepMm)};
 }
 
+// Port name to rate; entries of the wrong type are skipped (copyWith drops odd rates).
+std::map<QString, int> readSerialBaudRates(const Json& value) {
+  std::map<QString, int> rates;
+  const Json& object = JsonRead::map(value);
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    const int baud = JsonRead::i(it.value(), 0);
+    if (baud > 0) rates[QString::fromStdString(it.key())] = baud;
+  }
+  return rates;
+}
+
 }  // namespace
 
 SettingsState SettingsJson::read(const Json& root) {
@@ -105,6 +116,7 @@ SettingsState SettingsJson::read(const Json& root) {
       .ignoredFirmware = JsonRead::s(at(root, "ignoredFirmware"), d.ignoredFirmware()),
       .ignoredAppUpdate = JsonRead::s(at(root, "ignoredAppUpdate"), d.ignoredAppUpdate()),
       .toolStripPinned = JsonRead::b(at(root, "toolStripPinned"), d.toolStripPinned()),
+      .serialBaudRates = readSerialBaudRates(at(root, "serialBaudRates")),
       .clearLocale = !locale.has_value(),
   };
   // copyWith applies the clamps of the rate and the tolerance.
@@ -145,6 +157,9 @@ Json SettingsJson::toJson(const SettingsState& s) {
   root["ignoredAppUpdate"] = utf8(s.ignoredAppUpdate());
   root["confirmBeforeStart"] = s.confirmBeforeStart();
   root["toolStripPinned"] = s.toolStripPinned();
+  Json rates = Json::object();
+  for (const auto& [port, baud] : s.serialBaudRates()) rates[utf8(port)] = baud;
+  root["serialBaudRates"] = rates;
   return root;
 }
 

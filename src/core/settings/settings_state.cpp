@@ -1,5 +1,7 @@
 #include "core/settings/settings_state.h"
 
+#include "connection/transport/serial_baud_rate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,7 +57,19 @@ SettingsState SettingsState::copyWith(const Changes& c) const {
   take(next.ignoredFirmware_, c.ignoredFirmware);
   take(next.ignoredAppUpdate_, c.ignoredAppUpdate);
   take(next.toolStripPinned_, c.toolStripPinned);
+  if (c.serialBaudRates) {
+    next.serialBaudRates_.clear();
+    for (const auto& [port, baud] : *c.serialBaudRates) {
+      if (next.serialBaudRates_.size() >= kMaxSerialBaudRates) break;
+      if (!port.trimmed().isEmpty() && SerialBaudRate::isStandard(baud)) next.serialBaudRates_[port] = baud;
+    }
+  }
   return next;
+}
+
+int SettingsState::serialBaudRate(const QString& port) const {
+  const auto found = serialBaudRates_.find(port);
+  return found != serialBaudRates_.end() ? found->second : SerialBaudRate::kRuva;
 }
 
 }  // namespace orbel

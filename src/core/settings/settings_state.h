@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <map>
 #include <optional>
 
 #include "core/settings/jog_preview_defaults.h"
@@ -21,6 +22,8 @@ class SettingsState {
   static constexpr int kDefaultFlowRateLimitKbps = 50;
   static constexpr int kMinFlowRateLimitKbps = 5;
   static constexpr int kMaxFlowRateLimitKbps = 500;
+  // Ports remembered with their line speed; the table never grows beyond this.
+  static constexpr std::size_t kMaxSerialBaudRates = 64;
 
   // The arguments of copyWith: an absent field keeps its value. clearLocale wins over locale.
   struct Changes {
@@ -43,6 +46,8 @@ class SettingsState {
     std::optional<QString> ignoredFirmware;
     std::optional<QString> ignoredAppUpdate;
     std::optional<bool> toolStripPinned;
+    // Replaces the whole table; entries that are not a standard rate are dropped.
+    std::optional<std::map<QString, int>> serialBaudRates;
     bool clearLocale = false;
   };
 
@@ -79,6 +84,9 @@ class SettingsState {
   const QString& ignoredFirmware() const { return ignoredFirmware_; }
   const QString& ignoredAppUpdate() const { return ignoredAppUpdate_; }
   bool toolStripPinned() const { return toolStripPinned_; }
+  // The line speed chosen per serial port; a port never chosen for runs at the Ruva boards' 57600.
+  const std::map<QString, int>& serialBaudRates() const { return serialBaudRates_; }
+  int serialBaudRate(const QString& port) const;
 
  private:
   std::optional<QString> locale_;
@@ -100,6 +108,7 @@ class SettingsState {
   QString ignoredFirmware_;
   QString ignoredAppUpdate_;
   bool toolStripPinned_ = false;
+  std::map<QString, int> serialBaudRates_;
 };
 
 }  // namespace orbel

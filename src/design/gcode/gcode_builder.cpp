@@ -233,6 +233,16 @@ std::string GcodeBuilder::write(const DesignDocument& document, std::vector<Left
   return out;
 }
 
+std::vector<int> GcodeBuilder::groupsLosingAuxiliary(const DesignDocument& document) const {
+  std::vector<int> losing;
+  for (const DesignGroup& group : document.groups()) {
+    if (!group.settings.output || document.elementsOfGroup(group.index).empty()) continue;
+    if ((!mist_ && group.settings.m7.enabled) || (!flood_ && group.settings.m8.enabled))
+      losing.push_back(group.index);
+  }
+  return losing;
+}
+
 void GcodeBuilder::writeGroup(std::string& out, const DesignGroup& group,
                               const std::vector<Numbered>& elements) const {
   if (elements.empty()) return;
@@ -253,8 +263,11 @@ void GcodeBuilder::writeGroup(std::string& out, const DesignGroup& group,
     line(out, "G90");
     line(out, "G0 Z" + gnum(settings.z.startPos));
   }
-  auxiliaryOn(out, "M7", settings.m7);
-  auxiliaryOn(out, "M8", settings.m8);
+  // An output the controller does not have is left out, on and off alike.
+  const MxControl m7 = mist_ ? settings.m7 : MxControl{}.copyWith(false);
+  const MxControl m8 = flood_ ? settings.m8 : MxControl{}.copyWith(false);
+  auxiliaryOn(out, "M7", m7);
+  auxiliaryOn(out, "M8", m8);
 
   const std::string loops = std::to_string(settings.loopCount);
   for (int pass = 1; pass <= settings.loopCount; ++pass) {
@@ -293,8 +306,8 @@ void GcodeBuilder::writeGroup(std::string& out, const DesignGroup& group,
     }
   }
 
-  auxiliaryOff(out, settings.m7);
-  auxiliaryOff(out, settings.m8);
+  auxiliaryOff(out, m7);
+  auxiliaryOff(out, m8);
   customBlock(out, settings.endGcode);
   line(out, "");
 }

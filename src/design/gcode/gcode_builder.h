@@ -41,6 +41,16 @@ class GcodeBuilder {
 
   Point parkPosition() const { return parkPosition_; }
 
+  // Which auxiliary outputs the controller has (both by default). A stock GRBL build without
+  // mist coolant refuses "M7" (error:20); a group's setting for a missing output is left out.
+  void setAuxiliaryOutputs(bool mist, bool flood) {
+    mist_ = mist;
+    flood_ = flood;
+  }
+  // The indices of the groups with work whose enabled M7 or M8 setting would be left out: what
+  // the user is told at job start.
+  std::vector<int> groupsLosingAuxiliary(const DesignDocument& document) const;
+
   // power / 100 × maxS, halves away from zero, clamped to 0..maxS (0 for a non-finite power).
   static int sValue(double powerPercent, int maxS = kMaxS);
   // The point inside 0..width × 0..height; a coordinate that is not finite becomes 0. An area
@@ -61,6 +71,8 @@ class GcodeBuilder {
   double tolerance_;
   int maxS_;
   double travelFeed_;
+  bool mist_ = true;
+  bool flood_ = true;
 };
 
 }  // namespace orbel

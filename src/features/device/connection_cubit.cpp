@@ -126,10 +126,13 @@ QCoro::Task<void> ConnectionCubit::connectUsb(QString portName) {
   lastTarget_ = portName;
   retry_ = [this, portName]() -> QCoro::Task<void> { return connectUsb(portName); };
   auto factory = options_.serialFactory;
+  const int baudRate = options_.baudRateFor ? options_.baudRateFor(portName) : SerialBaudRate::kRuva;
+  AppLogger::instance().info(QStringLiteral("[连接] 打开串口 ") + portName + QStringLiteral("，波特率 ") +
+                             QString::number(baudRate));
   // Named before it is awaited: g++ 12 destroys the captures of a lambda written inside co_await twice.
-  Opener open = [factory, portName]() -> QCoro::Task<std::shared_ptr<ITransport>> {
+  Opener open = [factory, portName, baudRate]() -> QCoro::Task<std::shared_ptr<ITransport>> {
     std::shared_ptr<UsbSerialTransport> transport = factory();
-    co_await transport->connect(portName);
+    co_await transport->connect(portName, baudRate);
     co_return transport;
   };
   co_await connectWith(std::move(open));
@@ -146,11 +149,26 @@ QCoro::Task<void> ConnectionCubit::connectBle(BleScanDevice device) {
   co_await connectWith(std::move(open));
 }
 
-QCoro::Task<void> ConnectionCubit::connectWith(Opener open) {
+QCoro::Task<void> ConnectionCubit::connectSimulated(SimulatedEngraverChoice choice) {
+  lastTarget_ = QStringLiteral("模拟雕刻机");
+  retry_ = [this, choice]() -> QCoro::Task<void> { return connectSimulated(choice); };
+  AppLogger::instance().info(QStringLiteral("[连接] 连接模拟雕刻机（") + choice.describe() +
+                             QStringLiteral("）"));
+  auto factory = options_.simulated;
+  Opener open = [factory, choice]() -> QCoro::Task<std::shared_ptr<ITransport>> {
+    if (!factory) throw TransportError(QStringLiteral("本程序未提供模拟雕刻机"));
+    co_return factory(choice);
+  };
+  co_await connectWith(std::move(open), true);
+}
+
+QCoro::Task<void> ConnectionCubit::connectWith(Opener open, bool simulated) {
   co_await cleanUp();
   const std::uint64_t attempt = ++attempt_;
   const auto current = [this, attempt] { return attempt == attempt_ && !closed_; };
-  publish(initialState().copyWith(ConnectionPhase::connecting));
+  DeviceConnectionState connecting = initialState().copyWith(ConnectionPhase::connecting);
+  connecting.simulated = simulated;
+  publish(std::move(connecting));
   const std::optional<QString> target = lastTarget_;
   try {
     std::shared_ptr<ITransport> transport = co_await open();
@@ -161,7 +179,7 @@ QCoro::Task<void> ConnectionCubit::connectWith(Opener open) {
     std::shared_ptr<DeviceSession> session = createSession(std::move(transport));
     session_ = session;
     watchLink(session);
-    const DeviceIdentification identification = co_await session->identify();
+    const DeviceIdentification identification = co_await identifyBoard(session);
     if (!current()) co_return;
     publish(state().copyWith(std::nullopt, identification.model, std::nullopt, QStringLiteral("初始化")));
     co_await session->initialize();
@@ -174,6 +192,19 @@ QCoro::Task<void> ConnectionCubit::connectWith(Opener open) {
     publish(state().copyWith(ConnectionPhase::error, std::nullopt, std::nullopt, std::nullopt,
                              deviceErrorFor(std::current_exception(), target)));
   }
+}
+
+QCoro::Task<DeviceIdentification> ConnectionCubit::identifyBoard(std::shared_ptr<DeviceSession> session) {
+  std::exception_ptr silent;
+  try {
+    co_return co_await session->identify();
+  } catch (const DeviceNoResponseError&) {
+    silent = std::current_exception();
+  }
+  // No maker board answered: perhaps a stock GRBL 1.1 controller, which ignores the frames.
+  const std::optional<DeviceIdentification> generic = co_await session->probeGenericGrbl();
+  if (!generic) std::rethrow_exception(silent);
+  co_return *generic;
 }
 
 QCoro::Task<void> ConnectionCubit::disconnect() {
@@ -305,7 +336,8 @@ QCoro::Task<FirmwareReconnect> ConnectionCubit::reconnectUsbForFirmware(DeviceBo
     std::shared_ptr<UsbSerialTransport> transport = options_.serialFactory();
     std::exception_ptr openFailure;
     try {
-      co_await transport->connect(port);
+      co_await transport->connect(port,
+                                  options_.baudRateFor ? options_.baudRateFor(port) : SerialBaudRate::kRuva);
     } catch (...) {
       openFailure = std::current_exception();
     }

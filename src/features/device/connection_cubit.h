@@ -12,6 +12,7 @@
 #include "core/state/cubit.h"
 #include "features/device/connection_ble_port.h"
 #include "features/device/connection_state.h"
+#include "features/device/simulated_engraver_choice.h"
 #include "features/firmware/firmware_reconnect.h"
 
 namespace orbel {
@@ -29,11 +30,17 @@ class ConnectionCubit : public QObject, public Cubit<DeviceConnectionState> {
       return std::make_shared<UsbSerialTransport>();
     };
     std::function<QStringList()> listPorts = &UsbSerialTransport::availablePorts;
+    // The line speed chosen for a port (remembered in the settings); Ruva boards run at 57600.
+    std::function<int(const QString& port)> baudRateFor = [](const QString&) {
+      return SerialBaudRate::kRuva;
+    };
     // None: Bluetooth LE is not offered.
     std::shared_ptr<ConnectionBlePort> ble;
     // The sessions' time source; real time when none.
     std::shared_ptr<DeviceTimer> timer;
     GrblProfileCache* profileCache = nullptr;
+    // The simulated engraver's link; none: it is not offered.
+    std::function<std::shared_ptr<ITransport>(const SimulatedEngraverChoice&)> simulated;
   };
 
   ConnectionCubit();
@@ -44,6 +51,9 @@ class ConnectionCubit : public QObject, public Cubit<DeviceConnectionState> {
   void refreshUsbPorts();
   QCoro::Task<void> connectUsb(QString portName);
   QCoro::Task<void> connectBle(BleScanDevice device);
+  // The engraver simulator inside the program; an error when it is not offered.
+  QCoro::Task<void> connectSimulated(SimulatedEngraverChoice choice);
+  bool offersSimulated() const { return static_cast<bool>(options_.simulated); }
   QCoro::Task<void> disconnect();
   QCoro::Task<void> backToSelection();
   QCoro::Task<void> retryLast();
@@ -68,7 +78,9 @@ class ConnectionCubit : public QObject, public Cubit<DeviceConnectionState> {
  private:
   using Opener = std::function<QCoro::Task<std::shared_ptr<ITransport>>()>;
 
-  QCoro::Task<void> connectWith(Opener open);
+  QCoro::Task<void> connectWith(Opener open, bool simulated = false);
+  // A Ruva board by its identify reply, else a generic GRBL board by its banner.
+  QCoro::Task<DeviceIdentification> identifyBoard(std::shared_ptr<DeviceSession> session);
   QCoro::Task<void> cleanUp();
   void publish(DeviceConnectionState next);
   std::shared_ptr<DeviceSession> createSession(std::shared_ptr<ITransport> transport);

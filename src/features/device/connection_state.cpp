@@ -29,6 +29,7 @@ DeviceConnectionState DeviceConnectionState::copyWith(
   next.scanWaiting = clearScanWaiting ? std::nullopt : (scanWaiting ? scanWaiting : this->scanWaiting);
   next.profileRevision = profileRevision.value_or(this->profileRevision);
   next.missingApps = missingApps.value_or(this->missingApps);
+  next.simulated = this->simulated;
   return next;
 }
 

@@ -31,10 +31,15 @@ struct DeviceConnectionState {
   std::optional<QString> scanWaiting;
   int profileRevision = 0;
   std::vector<RuvaDeviceApp> missingApps;
+  // The connection (or the attempt) is to the simulated engraver, not a machine.
+  bool simulated = false;
 
   bool operator==(const DeviceConnectionState&) const = default;
 
   bool grblUnavailable() const;
+  // The board is a generic GRBL controller: the maker-only features (offline storage, firmware
+  // flashing, the maker's information) are not offered and screens hide them.
+  bool genericGrbl() const { return model && model->isGenericGrbl(); }
 
   DeviceConnectionState copyWith(
       std::optional<ConnectionPhase> phase = std::nullopt,

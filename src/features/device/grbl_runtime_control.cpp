@@ -217,6 +217,11 @@ QCoro::Task<void> GrblRuntimeCubit::startJogPreview(QStringList lines) {
     co_await oldest;
   }
   if (life.expired() || closed_ || generation != framingGeneration_) co_return;
+  if (!stopped() && session_) {
+    // As with a job: the run is over once the head stands, not when its last line was answered.
+    co_await waitMachineStopped(stopped);
+    if (life.expired() || closed_ || generation != framingGeneration_) co_return;
+  }
   if (state().jogPreviewing) publish(state().copyWith({.jogPreviewing = false}));
   if (!framingStop_ && !beamOffFailed) logger().info(QStringLiteral("[位置预览] 完成"));
 }

@@ -224,6 +224,32 @@ CommandReply GrblRuntimeCubit::yieldOnce() {
   return wake;
 }
 
+bool GrblRuntimeCubit::machineStopped() const {
+  const std::optional<GrblStatus>& status = state().status;
+  // An alarm halts all motion: nothing more will run until someone unlocks the machine.
+  if (status && status->state == GrblState::alarm) return true;
+  if (!status || status->state != GrblState::idle) return false;
+  // GRBL may report Idle between planning a block and starting it: the planner must be empty too,
+  // when the report and the controller's information say how full it is.
+  const std::optional<int> blocks =
+      session_ && session_->grblInfo() ? session_->grblInfo()->plannerBlocks : std::nullopt;
+  return !status->plannerFree || !blocks || *status->plannerFree >= *blocks;
+}
+
+QCoro::Task<bool> GrblRuntimeCubit::waitMachineStopped(std::function<bool()> superseded) {
+  const std::weak_ptr<int> life = life_;
+  // A report asked for now rather than at the next poll: the end is seen within a round trip.
+  sendRealtimeSafe(GrblRealtime::bytes(GrblRealtime::statusReport));
+  while (true) {
+    const CommandReply wake = nextStatus(timing_.statusPoll * 4);
+    const GrblCommandResult seen = co_await wake;
+    if (life.expired() || superseded() || !session_) co_return false;
+    // Only a report that came after the wait began counts: one from before the last answer may
+    // show Idle although the last moves had not been planned yet.
+    if (seen.ok && machineStopped()) co_return true;
+  }
+}
+
 void GrblRuntimeCubit::onStatus(const GrblStatus& status) {
   if (!session_) return;
   jogUnconfirmed_ = false;
@@ -392,10 +418,27 @@ QCoro::Task<void> GrblRuntimeCubit::runStream(std::shared_ptr<StreamRun> run) {
     publishProgress(*run, false);
   }
   if (!runValid(run) || !session_) co_return;
+  // An answer means a line was planned, not run: the last moves (and the beam) may go on well
+  // after it. The job is done once the machine is seen standing idle.
+  publish(state().copyWith({.streamFinishing = true,
+                            .streamDone = run->done,
+                            .streamInFlight = 0,
+                            .streamDoneChars = run->doneChars,
+                            .streamInFlightChars = 0,
+                            .streamRefused = run->refused}));
+  const std::weak_ptr<StreamRun> weakRun = run;
+  // Named, not written inside the co_await: g++ 12 destroys such a lambda's captures twice.
+  const std::function<bool()> superseded = [this, weakRun] {
+    const std::shared_ptr<StreamRun> current = weakRun.lock();
+    return !current || !runValid(current);
+  };
+  const bool stopped = co_await waitMachineStopped(superseded);
+  if (life.expired() || !stopped || !runValid(run) || !session_) co_return;
   run_.reset();
   const CommandQueue& queue = session_->queue();
   publish(state().copyWith(
       {.streaming = false,
+       .streamFinishing = false,
        .streamDone = run->done,
        .streamInFlight = queue.inFlightCount(),
        .streamDoneChars = run->doneChars,
@@ -453,6 +496,7 @@ void GrblRuntimeCubit::failStream(const QString& reason, const QString& logLine)
   endRun(run);
   publish(state().copyWith({.streaming = false,
                             .paused = false,
+                            .streamFinishing = false,
                             .streamDone = run->done,
                             .streamDoneChars = run->doneChars,
                             .streamRefused = run->refused,
@@ -489,13 +533,16 @@ bool GrblRuntimeCubit::cancelStream() {
     endRun(run);
     publish(state().copyWith({.streaming = false,
                               .paused = false,
+                              .streamFinishing = false,
                               .streamDone = run->done,
                               .streamDoneChars = run->doneChars,
                               .streamRefused = run->refused,
                               .streamOutcome = StreamOutcome::cancelled}));
   } else {
-    publish(
-        state().copyWith({.streaming = false, .paused = false, .streamOutcome = StreamOutcome::cancelled}));
+    publish(state().copyWith({.streaming = false,
+                              .paused = false,
+                              .streamFinishing = false,
+                              .streamOutcome = StreamOutcome::cancelled}));
   }
   if (session_) session_->queue().abort(QStringLiteral("cancelled"));
   logger().info(QStringLiteral("[流式] 已停止，清空发送缓冲"));

@@ -130,6 +130,11 @@ class GrblRuntimeCubit : public QObject, public Cubit<GrblRuntimeState> {
   void account(StreamRun& run, const LineResult& line);
   void publishProgress(StreamRun& run, bool force);
   void failStream(const QString& reason, const QString& logLine);
+  // The last report shows the machine idle with nothing left in its planner, or halted by an alarm.
+  bool machineStopped() const;
+  // Until a report taken from now on shows the machine stopped (true), or `superseded` holds or
+  // the session goes (false).
+  QCoro::Task<bool> waitMachineStopped(std::function<bool()> superseded);
   void stopRunningJobBeforeLeaving();
   // Queues a line through the attached session; a closed link completes it at once, failed.
   CommandReply queueLine(const QString& line);

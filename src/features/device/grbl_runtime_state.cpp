@@ -44,6 +44,7 @@ GrblRuntimeState GrblRuntimeState::copyWith(const Changes& c) const {
   take(next.status, c.status);
   take(next.streaming, c.streaming);
   take(next.paused, c.paused);
+  take(next.streamFinishing, c.streamFinishing);
   take(next.jogPreviewing, c.jogPreviewing);
   take(next.streamTotal, c.streamTotal);
   take(next.streamDone, c.streamDone);

@@ -39,6 +39,10 @@ struct GrblRuntimeState {
   std::optional<GrblStatus> status;
   bool streaming = false;
   bool paused = false;
+  // Every line of the online job is answered, but the machine has not yet been seen standing
+  // idle with an empty planner: it may still be moving, the laser may still be on. The job stays
+  // `streaming` (and can be stopped) until then.
+  bool streamFinishing = false;
   bool jogPreviewing = false;
   std::int64_t streamTotal = 0;
   std::int64_t streamDone = 0;
@@ -87,6 +91,7 @@ struct GrblRuntimeState {
     std::optional<std::optional<GrblStatus>> status;
     std::optional<bool> streaming;
     std::optional<bool> paused;
+    std::optional<bool> streamFinishing;
     std::optional<bool> jogPreviewing;
     std::optional<std::int64_t> streamTotal;
     std::optional<std::int64_t> streamDone;

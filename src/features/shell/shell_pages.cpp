@@ -10,13 +10,16 @@
 #include "core/theme/app_colors.h"
 #include "core/ui/choice_dialog.h"
 #include "core/ui/notice_bar.h"
+#include "core/ui/screen_timers.h"
 #include "design/model/document_cubit.h"
 #include "features/about/about_page.h"
 #include "features/app_update/app_channel.h"
 #include "features/app_update/app_update_cubit.h"
 #include "features/app_update/app_update_dialog.h"
 #include "features/device/connection_cubit.h"
+#include "features/device/device_page.h"
 #include "features/device/grbl_runtime_cubit.h"
+#include "features/firmware/firmware_cubit.h"
 #include "features/home/home_page.h"
 #include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
@@ -54,9 +57,15 @@ QWidget* makeHomePage(HolderRegistry& holders, QWidget* parent) {
   return new HomePage(std::move(deps), parent);
 }
 
-QWidget* makeDevicePage(HolderRegistry&, QWidget* parent) {
-  return new PlaceholderPage(
-      QStringLiteral("DevicePage"), [](const AppLocalizations& l10n) { return l10n.navDevice(); }, parent);
+QWidget* makeDevicePage(HolderRegistry& holders, QWidget* parent) {
+  DeviceScreenContext context{holders.get<ConnectionCubit>(), holders.get<GrblRuntimeCubit>(),
+                              holders.get<SettingsCubit>()};
+  context.firmware = &holders.get<FirmwareCubit>();
+  context.notice = [](QWidget* anchor, const QString& text) {
+    if (anchor) NoticeBar::of(anchor).showNotice(text, std::chrono::seconds(2));
+  };
+  context.makeTimer = [] { return makeScreenTimer(); };
+  return new DevicePage(std::move(context), parent);
 }
 
 QWidget* makeSettingsPage(HolderRegistry& holders, QWidget* parent) {

@@ -104,6 +104,72 @@ TEST(DeviceSessionIdentify, ModelCodesAndSilence) {
   }
 }
 
+// What the connection holder does with a board that never answers the maker's frames: a soft
+// reset clears what they left in the line buffer, the banner names a generic GRBL board, and only
+// "$I" and "$$" follow, each answered without an error.
+QCoro::Task<void> identifyAsTheHolderDoes(std::shared_ptr<DeviceSession> session, bool& generic) {
+  std::optional<DeviceIdentification> found;
+  try {
+    found = co_await session->identify();
+  } catch (const DeviceNoResponseError&) {
+  }
+  if (!found) found = co_await session->probeGenericGrbl();
+  if (!found) throw DeviceNoResponseError();
+  generic = found->model.isGenericGrbl();
+  co_await session->initialize();
+}
+
+TEST(DeviceSessionIdentify, APlainGrblBoardIsTakenAsAGenericOne) {
+  struct Row {
+    const char* name;
+    bool mist;
+    int rxBuffer;
+  };
+  const std::vector<Row> rows = {{"stock build", false, 128}, {"with mist coolant", true, 256}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LogCapture log;
+    SimConfig config;
+    config.modelCode.reset();
+    config.mistCoolant = row.mist;
+    config.rxBuffer = row.rxBuffer;
+    config.travelX = 300;
+    Rig rig(config);
+    bool generic = false;
+    ASSERT_EQ(rig.run(identifyAsTheHolderDoes(rig.session, generic)), std::nullopt);
+    EXPECT_TRUE(generic);
+    ASSERT_TRUE(rig.session->model());
+    EXPECT_EQ(*rig.session->model(),
+              (DeviceModel{0, QStringLiteral("Grbl 1.1h"), DeviceFamily::genericGrbl}));
+    EXPECT_TRUE(rig.session->isGenericGrbl());
+    EXPECT_EQ(rig.session->takesMistCoolant(), row.mist);
+    EXPECT_EQ(rig.session->queue().rxBuffer(), row.rxBuffer);
+    EXPECT_EQ(rig.session->travelMaxX(), 300);
+    // None of the maker's features: no table, no storage, no board identity for flashing.
+    EXPECT_FALSE(rig.session->appInfo().has_value());
+    EXPECT_EQ(rig.session->flowUnsupportedReason(), FlowUnsupportedReason::noAppInfo);
+    EXPECT_FALSE(rig.session->boardIdentity().has_value());
+    EXPECT_EQ(rig.sim.receivedLines(), (QList<QByteArray>{"$I", "$$"}));
+    EXPECT_FALSE(rig.transport->received().contains("error:"));
+    EXPECT_TRUE(rig.sim.violations().empty());
+    EXPECT_TRUE(log.messagesTagged({"[识别]"})
+                    .contains(QStringLiteral(
+                        "[识别] 通用 GRBL 控制器: Grbl 1.1h（无脱机存储、固件更新与设备信息）")));
+  }
+}
+
+TEST(DeviceSessionIdentify, NoBannerAfterTheResetIsNoDevice) {
+  // A board whose GRBL side stays silent (a board switched off, say): the probe gives up.
+  SimConfig config;
+  config.modelCode.reset();
+  Rig rig(config);
+  rig.transport->mute();
+  bool generic = false;
+  EXPECT_EQ(rig.run(identifyAsTheHolderDoes(rig.session, generic)), QStringLiteral("DeviceNoResponseError"));
+  EXPECT_FALSE(rig.session->model().has_value());
+  EXPECT_EQ(rig.timer->now(), 2900ms + DeviceSession::kBannerTimeout);
+}
+
 TEST(DeviceSessionInitialize, BoardsInEveryStartingState) {
   struct Row {
     const char* name;

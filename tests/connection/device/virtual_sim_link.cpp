@@ -44,7 +44,8 @@ QCoro::Task<void> SimTransport::disconnect() {
 
 bool SimTransport::deliver() {
   const QByteArray bytes = sim_.takeOutput();
-  if (bytes.isEmpty() || state_ != TransportState::connected) return false;
+  if (bytes.isEmpty() || state_ != TransportState::connected || muted_) return false;
+  received_ += bytes;
   Q_EMIT incoming(bytes);
   return true;
 }

@@ -50,9 +50,15 @@ class SimTransport : public ITransport {
 
   // Hands what the simulator has sent so far to the listeners; true when there was something.
   bool deliver();
+  // Everything handed over so far.
+  const QByteArray& received() const { return received_; }
+  // Nothing the simulator sends reaches the host any more (a board that stays silent).
+  void mute() { muted_ = true; }
 
  private:
   orbel::sim::EngraverSim& sim_;
+  QByteArray received_;
+  bool muted_ = false;
   TransportState state_ = TransportState::connected;
 };
 

@@ -6,13 +6,18 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 #include "connection/protocol/command_queue.h"
 #include "connection/protocol/protocol_demux.h"
 #include "connection/protocol/ruva/ruva_commands.h"
 #include "connection/transport/logging_transport.h"
+#include "connection/transport/termios_port_backend.h"
 #include "connection/transport/transport_error.h"
 #include "connection/transport/usb_serial_transport.h"
 #include "core/logging/app_logger.h"
@@ -161,6 +166,87 @@ TEST(LinkEndToEndTest, LinesAndFramesOverAPseudoTerminal) {
   }
   queue.dispose();
   log.resetForTesting();
+}
+
+// A pseudo-terminal read only on the transport's timer, as a port without an arrival signal is.
+class PolledTermiosBackend : public TermiosPortBackend {
+ public:
+  using TermiosPortBackend::TermiosPortBackend;
+  std::optional<qintptr> readDescriptor() const override { return std::nullopt; }
+};
+
+// The median time from a reply written on the engraver's side to the transport handing it on,
+// over many replies, so one late wake-up on a loaded machine does not decide it.
+double medianArrivalToReadMs(UsbSerialTransport::Options options) {
+  int master = -1;
+  int slave = -1;
+  char name[128] = {};
+  if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) return -1;
+  UsbSerialTransport usb(std::move(options));
+  test::runTask(usb.connect(QString::fromLocal8Bit(name)));
+  ::close(slave);
+
+  using Clock = std::chrono::steady_clock;
+  QByteArray received;
+  Clock::time_point readAt;
+  QEventLoop loop;
+  QObject::connect(&usb, &ITransport::incoming, &loop, [&](const QByteArray& chunk) {
+    received += chunk;
+    readAt = Clock::now();
+    if (received.endsWith('\n')) loop.quit();
+  });
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  std::vector<double> gapsMs;
+  for (int i = 0; i < 40; ++i) {
+    received.clear();
+    // Written while the loop sleeps in its wait, as a controller's reply would come.
+    Clock::time_point writtenAt;
+    QTimer::singleShot(3, &loop, [&] {
+      writtenAt = Clock::now();
+      if (::write(master, "ok\r\n", 4) != 4) loop.quit();
+    });
+    limit.start(5000);
+    loop.exec();
+    if (received != "ok\r\n") break;
+    gapsMs.push_back(std::chrono::duration<double, std::milli>(readAt - writtenAt).count());
+  }
+  test::runTask(usb.disconnect());
+  ::close(master);
+  if (gapsMs.size() != 40) return -1;
+  std::sort(gapsMs.begin(), gapsMs.end());
+  return gapsMs[gapsMs.size() / 2];
+}
+
+// Each reply is read as soon as it reaches the port, not on the next tick of the 20 ms poll.
+// Measured beside a polled port on the same machine at the same time, so the kernel's own delay
+// in moving bytes through the terminal (long on a loaded machine) counts for both alike.
+TEST(LinkEndToEndTest, RepliesAreReadAsTheyArrive) {
+  UsbSerialTransport::Options onArrival;
+  {
+    UsbSerialTransport probe(onArrival);
+    int master = -1;
+    int slave = -1;
+    char name[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    test::runTask(probe.connect(QString::fromLocal8Bit(name)));
+    EXPECT_TRUE(probe.readsOnArrival());
+    test::runTask(probe.disconnect());
+    ::close(slave);
+    ::close(master);
+  }
+  UsbSerialTransport::Options polled;
+  polled.portFactory = [](const QString& name) -> std::unique_ptr<SerialPortBackend> {
+    return std::make_unique<PolledTermiosBackend>(name);
+  };
+  const double polledMs = medianArrivalToReadMs(polled);
+  const double arrivalMs = medianArrivalToReadMs(onArrival);
+  ASSERT_GE(polledMs, 0);
+  ASSERT_GE(arrivalMs, 0);
+  // A 20 ms tick leaves a reply waiting 10 ms on average; reading on arrival takes that away.
+  EXPECT_LT(arrivalMs + 5.0, polledMs)
+      << "median gap on arrival " << arrivalMs << " ms, polled " << polledMs << " ms";
 }
 
 }  // namespace

@@ -28,13 +28,17 @@ struct FakePort {
   QByteArray written;
   bool open = false;
   int closes = 0;
+  int baudRate = 0;
 };
 
 class FakeBackend : public SerialPortBackend {
  public:
   explicit FakeBackend(FakePort& port) : p_(port) {}
   bool open() override { return !p_.failOpen && (p_.open = true); }
-  bool configure() override { return !p_.failConfigure; }
+  bool configure(int baudRate) override {
+    p_.baudRate = baudRate;
+    return !p_.failConfigure;
+  }
   bool isOpen() const override { return p_.open; }
   void close() override {
     p_.open = false;
@@ -134,6 +138,8 @@ TEST_F(UsbSerialTransportTest, StateSequenceAndReadsAsChunks) {
                                                  TransportState::connecting, TransportState::connected}));
   EXPECT_EQ(transport.pendingBytes(), 0);
   EXPECT_EQ(transport.pacingHint(), 0ms);
+  EXPECT_EQ(port.baudRate, SerialBaudRate::kRuva);
+  EXPECT_FALSE(transport.readsOnArrival()) << "a port without a descriptor is polled";
   port.input = "ok\r\n";
   EXPECT_TRUE(test::waitUntil([&] { return received == "ok\r\n"; }, 2s));
 
@@ -146,7 +152,8 @@ TEST_F(UsbSerialTransportTest, StateSequenceAndReadsAsChunks) {
 }
 
 TEST_F(UsbSerialTransportTest, SendWritesEverythingInPieces) {
-  test::runTask(transport.connect("COM3"));
+  test::runTask(transport.connect("COM3", SerialBaudRate::kStockGrbl));
+  EXPECT_EQ(port.baudRate, 115200);
   port.writeChunk = 3;
   transport.send("G1 X10\n");
   EXPECT_EQ(port.written, "G1 X10\n");

@@ -80,6 +80,9 @@ TEST_F(SettingsCubitTest, EveryOperationChangesItsFieldAndSchedulesAWrite) {
       {"setJogPreviewDefaults", [&](SettingsCubit& c) { c.setJogPreviewDefaults(jog); }, {.jogPreview = jog}},
       {"setDialogMaximized", [](SettingsCubit& c) { c.setDialogMaximized(true); }, {.dialogMaximized = true}},
       {"setToolStripPinned", [](SettingsCubit& c) { c.setToolStripPinned(true); }, {.toolStripPinned = true}},
+      {"setSerialBaudRate",
+       [](SettingsCubit& c) { c.setSerialBaudRate(QStringLiteral("COM4"), 115200); },
+       {.serialBaudRates = std::map<QString, int>{{QStringLiteral("COM4"), 115200}}}},
       {"setWindowPlacement", [&](SettingsCubit& c) { c.setWindowPlacement(frame); }, {.window = frame}},
   };
   for (const Row& row : rows) {

@@ -55,7 +55,8 @@ TEST(SettingsJsonTest, DefaultsAreWrittenInTheFileOrderAndNumberForms) {
   "ignoredFirmware": "",
   "ignoredAppUpdate": "",
   "confirmBeforeStart": true,
-  "toolStripPinned": false
+  "toolStripPinned": false,
+  "serialBaudRates": {}
 })";
   EXPECT_EQ(SettingsJson::encode(SettingsState()).toStdString(), expected.toStdString());
 }
@@ -81,6 +82,8 @@ TEST(SettingsJsonTest, EveryFieldSurvivesWriteAndRead) {
       .ignoredFirmware = QStringLiteral("v1.2.3"),
       .ignoredAppUpdate = QStringLiteral("v7.1.0"),
       .toolStripPinned = true,
+      .serialBaudRates =
+          std::map<QString, int>{{QStringLiteral("/dev/ttyUSB0"), 115200}, {QStringLiteral("COM3"), 57600}},
   });
   const QByteArray text = SettingsJson::encode(state);
   EXPECT_EQ(decode(text.constData()), state);
@@ -139,6 +142,12 @@ TEST(SettingsJsonTest, BadFieldsFallBackOneByOne) {
       {R"({"jogPreview": {"loops": 3.7, "feedMmPerMin": 900}})",
        [] { return C{.jogPreview = JogPreviewDefaults{.loops = 3, .feedMmPerMin = 900.0}}; }},
       {R"({"jogPreview": 12, "unknownKey": {"deep": [1, 2]}})", [] { return C{}; }},
+      {R"({"serialBaudRates": {"COM3": 12345, "COM4": "fast", "": 115200, "COM5": 115200.0, "COM6": 9600}})",
+       [] {
+         return C{.serialBaudRates = std::map<QString, int>{{QStringLiteral("COM5"), 115200},
+                                                            {QStringLiteral("COM6"), 9600}}};
+       }},
+      {R"({"serialBaudRates": [115200]})", [] { return C{}; }},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(decode(row.file), SettingsState().copyWith(row.expected())) << row.file;

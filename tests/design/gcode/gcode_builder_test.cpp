@@ -162,6 +162,45 @@ TEST(GcodeBuilderTest, GroupStartPassesAndEnd) {
   }
 }
 
+// A controller without mist coolant refuses M7 with error:20: the output goes, on and off, and
+// the groups that lose it are named for the notice at job start.
+TEST(GcodeBuilderTest, AuxiliaryOutputsTheControllerLacksAreLeftOut) {
+  struct Row {
+    const char* name;
+    bool mist;
+    bool flood;
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    std::vector<int> losing;
+  };
+  const std::vector<Row> rows = {
+      {"both", true, true, {"M7", "G4 P1.5", "M8"}, {"M9", "M9", "G4 P2.0"}, {}},
+      {"no mist", false, true, {"M8"}, {"M9", "G4 P2.0"}, {0, 2}},
+      {"neither", false, false, {}, {}, {0, 2}},
+  };
+  const std::vector<std::string> cut = {
+      "; --- 路径 1/1 (1 段) ---", "M5", "G0 X1 Y1", "M4 S1000", "G1 F6000", "G1 X3 Y1", "M5", ""};
+  const GroupSettings::Changes aux{.m7 = MxControl{true, 1.5, 0}, .m8 = MxControl{true, 0, 2}};
+  for (const Row& r : rows) {
+    // Group 1 has no element and group 3 no output: neither is named.
+    const DesignDocument doc(
+        {vectorGroup(0, aux), vectorGroup(1, aux), vectorGroup(2, aux), vectorGroup(3, {.output = false})},
+        {segment(0, {1, 1}, {3, 1}), segment(3, {1, 1}, {3, 1})});
+    GcodeBuilder builder({0, 0});
+    builder.setAuxiliaryOutputs(r.mist, r.flood);
+    const DesignDocument single({vectorGroup(0, aux)}, {segment(0, {1, 1}, {3, 1})});
+    std::vector<std::string> body = r.before;
+    body.insert(body.end(), cut.begin(), cut.end());
+    body.insert(body.end(), r.after.begin(), r.after.end());
+    EXPECT_EQ(groupBody(builder.build(single)), body) << r.name;
+    const DesignDocument withEmptyGroup({vectorGroup(0, aux), vectorGroup(1, aux), vectorGroup(2, aux)},
+                                        {segment(0, {1, 1}, {3, 1}), segment(2, {1, 1}, {3, 1})});
+    EXPECT_EQ(builder.groupsLosingAuxiliary(withEmptyGroup), r.losing) << r.name;
+    EXPECT_EQ(builder.groupsLosingAuxiliary(doc), r.losing.empty() ? std::vector<int>{} : std::vector<int>{0})
+        << r.name;
+  }
+}
+
 TEST(GcodeBuilderTest, FillModeHatchesClosedContoursAndStrokesOpenOnes) {
   const DesignDocument doc({vectorGroup(0, {.loopCount = 2,
                                             .m7 = MxControl{false, 0, 0},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "features/device/raster_program.h"
 #include "features/device/runtime_rig.h"
 #include "sim/grbl_machine.h"
@@ -233,6 +235,54 @@ TEST(GrblRuntimeStreamTest, ALostLinkNeverEndsAJobAsCompleted) {
   EXPECT_EQ(rig.state(), GrblRuntimeState{});
   for (const GrblRuntimeState& s : seen) EXPECT_NE(s.streamOutcome, StreamOutcome::completed);
   EXPECT_TRUE(rig.log(QStringLiteral("[流式] 完成")).isEmpty());
+}
+
+// A vector job of a few moves: the controller answers each as soon as it is planned, so every
+// line is answered while the head still runs them with the laser on.
+const QString kVectorJob = QStringLiteral("G21\nG90\nM4 S800\nG1 X40 Y0 F1200\nG1 X40 Y30\nG1 X0 Y30 S0\n");
+
+TEST(GrblRuntimeStreamTest, AJobIsDoneOnlyOnceTheMachineStandsIdle) {
+  RuntimeRig rig(busyMachine());
+  struct Seen {
+    GrblRuntimeState state;
+    sim::SimGrblState machine;
+    sim::SimPoint position;
+  };
+  std::vector<Seen> seen;
+  const ListenerHandle handle = rig.runtime->listen([&](const GrblRuntimeState& s) {
+    seen.push_back({s, rig.sim().state(), rig.sim().position()});
+  });
+  rig.runtime->startStream(kVectorJob);
+  ASSERT_TRUE(waitUntil([&] { return !rig.state().streaming; }, 30s));
+  EXPECT_EQ(rig.state().streamOutcome, StreamOutcome::completed);
+  EXPECT_FALSE(rig.state().streamFinishing);
+
+  const auto allAnswered =
+      std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.state.streamFinishing; });
+  ASSERT_NE(allAnswered, seen.end());
+  EXPECT_EQ(allAnswered->state.streamDone, 6);
+  EXPECT_TRUE(allAnswered->state.streaming) << "every line answered is not the job done";
+  EXPECT_EQ(allAnswered->machine, sim::SimGrblState::run) << "the machine was still moving then";
+  const auto done = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return !s.state.streaming; });
+  ASSERT_NE(done, seen.end());
+  EXPECT_EQ(done->machine, sim::SimGrblState::idle);
+  EXPECT_NEAR(done->position.x, 0, 1e-6);
+  EXPECT_NEAR(done->position.y, 30, 1e-6);
+  for (auto it = allAnswered; it != done; ++it) EXPECT_EQ(it->state.streamOutcome, StreamOutcome::none);
+}
+
+TEST(GrblRuntimeStreamTest, AFinishingJobCanStillBeStopped) {
+  RuntimeRig rig(busyMachine());
+  rig.runtime->startStream(kVectorJob);
+  ASSERT_TRUE(waitUntil([&] { return rig.state().streamFinishing; }, 30s));
+  ASSERT_EQ(rig.sim().state(), sim::SimGrblState::run);
+  EXPECT_TRUE(rig.runtime->cancelStream());
+  EXPECT_FALSE(rig.state().streaming);
+  EXPECT_FALSE(rig.state().streamFinishing);
+  EXPECT_EQ(rig.state().streamOutcome, StreamOutcome::cancelled);
+  EXPECT_EQ(rig.sim().grbl().executor().currentPower(), 0);
+  test::pumpEvents(300ms);
+  EXPECT_EQ(rig.state().streamOutcome, StreamOutcome::cancelled) << "the stopped run never completes";
 }
 
 TEST(GrblRuntimeStreamTest, NothingStreamsWithoutASession) {

@@ -131,6 +131,29 @@ TEST(EngraverSim, PlainGrblIgnoresMakerFrames) {
   EXPECT_TRUE(host.takeLines().contains("[OPT:VL,15,128]"));
 }
 
+// A stock build knows no M7 at all; one built with mist coolant lists it in $I and takes it.
+TEST(EngraverSim, PlainGrblTakesM7OnlyWhenBuiltWithMist) {
+  struct Row {
+    bool mist;
+    QByteArray options;
+    QByteArray m7Answer;
+  };
+  const std::vector<Row> rows = {{false, "[OPT:VL,15,128]", "error:20"}, {true, "[OPT:VML,15,128]", "ok"}};
+  for (const Row& row : rows) {
+    SimConfig config;
+    config.modelCode.reset();
+    config.mistCoolant = row.mist;
+    SimHost host(config);
+    host.takeLines();
+    host.line("$I");
+    host.line("M7");
+    host.line("M8");
+    host.line("M9");
+    host.runMs(1);
+    EXPECT_EQ(host.takeLines(), (Lines{"[VER:1.1h.20190825:]", row.options, "ok", row.m7Answer, "ok", "ok"}));
+  }
+}
+
 TEST(EngraverSim, MalformedFramesAreViolations) {
   struct Row {
     QByteArray bytes;

@@ -71,6 +71,30 @@ TEST(SimOptions, ReadsEverySwitchIntoTheConfig) {
   EXPECT_FALSE(parseSimOptions({"--model", "plain"}, error)->config.makerProtocol());
 }
 
+// The rate the board's serial port runs at, and whether it takes M7.
+TEST(SimOptions, PlainBoardsRunAtStockRatesWithoutMistUnlessBuiltWithIt) {
+  struct Row {
+    QStringList arguments;
+    int rate;
+    bool takesM7;
+  };
+  const std::vector<Row> rows = {
+      {{}, 57600, true},
+      {{"--model", "plain"}, 115200, false},
+      {{"--model", "plain", "--mist"}, 115200, true},
+      {{"--model", "plain", "--uart-baud", "57600"}, 57600, false},
+      {{"--baud", "115200"}, 115200, true},
+      {{"--baud", "115200", "--uart-baud", "230400"}, 230400, true},
+  };
+  for (const Row& row : rows) {
+    QString error;
+    const auto options = parseSimOptions(row.arguments, error);
+    ASSERT_TRUE(options) << error.toStdString();
+    EXPECT_EQ(options->config.serialRate(), row.rate) << row.arguments.join(' ').toStdString();
+    EXPECT_EQ(options->config.takesM7(), row.takesM7) << row.arguments.join(' ').toStdString();
+  }
+}
+
 TEST(SimOptions, RefusesWhatItCannotRead) {
   for (const QStringList& args : std::vector<QStringList>{{"--nope"},
                                                           {"--model"},

@@ -199,6 +199,11 @@ GcodeAction GcodeInterpreter::execute(const QByteArray& cleanLine, std::int64_t 
     action.error = error;
     return action;
   }
+  // A build without mist coolant does not know M7 at all.
+  if ((p.coolantOn & 1) && !takesM7_) {
+    action.error = grbl_error::unsupportedCommand;
+    return action;
+  }
   const auto fail = [&](int code) {
     action = GcodeAction{};
     action.error = code;

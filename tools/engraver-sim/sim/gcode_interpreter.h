@@ -29,7 +29,8 @@ struct GcodeAction {
 // It tracks the planned position: where the machine will be once every queued block has run.
 class GcodeInterpreter {
  public:
-  explicit GcodeInterpreter(const GrblSettings& settings) : settings_(settings) {}
+  explicit GcodeInterpreter(const GrblSettings& settings, bool takesM7 = true)
+      : settings_(settings), takesM7_(takesM7) {}
 
   GcodeAction execute(const QByteArray& cleanLine, std::int64_t sourceEnd = -1);
   // The text after "$J=".
@@ -67,6 +68,7 @@ class GcodeInterpreter {
   double speed_ = 0;
   SpindleMode spindle_ = SpindleMode::off;
   int coolant_ = 0;
+  bool takesM7_ = true;
   SimPoint g92_;
   SimPoint position_;
 };

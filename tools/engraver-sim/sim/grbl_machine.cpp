@@ -29,7 +29,7 @@ GrblMachine::GrblMachine(const SimConfig& config, Hooks hooks)
     : config_(config),
       hooks_(std::move(hooks)),
       settings_(config_),
-      interpreter_(settings_),
+      interpreter_(settings_, config.takesM7()),
       executor_(settings_, config.timeScale),
       rxCapacity_(config.rxBuffer > 0 ? config.rxBuffer : 128) {}
 

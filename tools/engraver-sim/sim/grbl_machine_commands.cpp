@@ -58,7 +58,8 @@ void GrblMachine::executeSystem(const QByteArray& c, bool fromJob) {
   }
   if (c == "$I") {
     emitLine("[VER:1.1h.20190825:]");
-    emitLine("[OPT:VL,15," + QByteArray::number(rxCapacity_) + ']');
+    emitLine(QByteArray("[OPT:") + (config_.mistCoolant ? "VML" : "VL") + ",15," +
+             QByteArray::number(rxCapacity_) + ']');
     return ok();
   }
   if (c == "$N") {

@@ -75,6 +75,14 @@ struct SimConfig {
   QString serial = QStringLiteral("SIM00001");
   // Link pacing: bits per second in each direction (10 bits a byte); 0 = unpaced.
   int baud = 0;
+  // The rate the board's serial port runs at; none = the pacing rate when there is one, else the
+  // board's usual rate (57600 for a maker board, 115200 for stock GRBL). On a pseudo-terminal a
+  // host whose port is set to another rate is a violation and is not heard, as a real line would
+  // carry only garbage.
+  std::optional<int> uartBaud;
+  // Built with mist coolant: "$I" lists option letter M and "M7" is taken. A maker board takes
+  // "M7" for its air assist either way; a plain one without it refuses it with error:20.
+  bool mistCoolant = false;
   // Motion takes its feed-rate time multiplied by this; 0 = instantaneous.
   double timeScale = 1.0;
   // How fast the board stores received job bytes, bytes per second; 0 = at once. A host that sends
@@ -96,6 +104,12 @@ struct SimConfig {
   bool operator==(const SimConfig&) const = default;
 
   bool makerProtocol() const { return modelCode.has_value(); }
+  int serialRate() const {
+    if (uartBaud) return *uartBaud;
+    if (baud > 0) return baud;
+    return makerProtocol() ? 57600 : 115200;
+  }
+  bool takesM7() const { return mistCoolant || makerProtocol(); }
 };
 
 // The model codes and names the host knows.

@@ -38,6 +38,12 @@ const QList<Switch>& switches() {
       {"rec-run-ignored", "", "\"$REC/Run\" is answered ok but the stored job never starts"},
       {"rec-run-error", "CODE", "\"$REC/Run\" is refused with error:CODE (default 0 = never)"},
       {"baud", "RATE", "link pacing in bits per second, ten bits a byte; 0 = unpaced (default 0)"},
+      {"uart-baud", "RATE",
+       "rate of the board's serial port; a host set to another one is a violation and is not heard "
+       "(default: the pacing rate, else 57600, or 115200 with --model plain)"},
+      {"mist", "",
+       "built with mist coolant: $I lists option M and M7 is taken (a plain board refuses M7 "
+       "without it)"},
       {"time-scale", "F", "motion takes its feed-rate time times F; 0 = instantaneous (default 1)"},
       {"flash-rate", "BYTES/S", "how fast received job bytes are written to flash; 0 = at once (default 0)"},
       {"flow-buffer", "BYTES", "board buffer for received job bytes awaiting the flash (default 8192)"},
@@ -223,6 +229,12 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString&
       const auto v = number(0, 100'000'000);
       if (!v) return bad();
       c.baud = static_cast<int>(*v);
+    } else if (arg == QLatin1String("uart-baud")) {
+      const auto v = number(300, 4'000'000);
+      if (!v) return bad();
+      c.uartBaud = static_cast<int>(*v);
+    } else if (arg == QLatin1String("mist")) {
+      c.mistCoolant = true;
     } else if (arg == QLatin1String("time-scale")) {
       c.timeScale = value.toDouble(&okDouble);
       if (!okDouble || c.timeScale < 0) return bad();

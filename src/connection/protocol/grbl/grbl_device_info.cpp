@@ -21,6 +21,7 @@ GrblDeviceInfo GrblDeviceInfo::parse(const QStringList& lines) {
     } else if (line.startsWith(u"[OPT:")) {
       const QList<QStringView> parts = bracketBody(line).split(u',');
       info.options = parts.isEmpty() ? QString() : parts[0].toString();
+      info.plannerBlocks = parts.size() >= 2 ? parseGrblInt(parts[1]) : std::nullopt;
       if (parts.size() >= 3) info.rxBuffer = parseGrblInt(parts[2]).value_or(128);
     }
   }

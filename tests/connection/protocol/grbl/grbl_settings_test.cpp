@@ -17,16 +17,26 @@ TEST(GrblDeviceInfoTest, Parse) {
     GrblDeviceInfo expected;
   };
   const std::vector<Case> cases{
-      {{"[VER:1.1h.20190825:]", "[OPT:VL,15,256]", "ok"}, {"1.1h.20190825:", "VL", 256}},
-      {{" [VER:1.1f] ", "[MSG:x]"}, {"1.1f", "", 128}},
-      {{"[OPT:VL,15]"}, {"", "VL", 128}},
-      {{"[OPT:VL,15,big]"}, {"", "VL", 128}},
-      {{"[OPT:VL,15,256]", "[OPT:Z,1,512]"}, {"", "Z", 512}},
-      {{"[VER:", "[OPT:", "[VER:]"}, {"", "", 128}},
-      {{}, {"", "", 128}},
+      {{"[VER:1.1h.20190825:]", "[OPT:VL,15,256]", "ok"}, {"1.1h.20190825:", "VL", 256, 15}},
+      {{" [VER:1.1f] ", "[MSG:x]"}, {"1.1f", "", 128, std::nullopt}},
+      {{"[OPT:VL,15]"}, {"", "VL", 128, 15}},
+      {{"[OPT:VL,15,big]"}, {"", "VL", 128, 15}},
+      {{"[OPT:VL,x,256]"}, {"", "VL", 256, std::nullopt}},
+      {{"[OPT:VL,15,256]", "[OPT:Z,1,512]"}, {"", "Z", 512, 1}},
+      {{"[VER:", "[OPT:", "[VER:]"}, {"", "", 128, std::nullopt}},
+      {{}, {"", "", 128, std::nullopt}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(GrblDeviceInfo::parse(c.lines), c.expected) << c.lines.join('|').toStdString();
+}
+
+TEST(GrblDeviceInfoTest, MistCoolantOnlyWithItsOptionLetter) {
+  const std::vector<std::pair<QString, bool>> cases{{"[OPT:VL,15,128]", false},
+                                                    {"[OPT:VML,15,128]", true},
+                                                    {"[OPT:M,15,128]", true},
+                                                    {"[VER:1.1h]", false}};
+  for (const auto& [line, mist] : cases)
+    EXPECT_EQ(GrblDeviceInfo::parse({line}).hasMistCoolant(), mist) << line.toStdString();
 }
 
 TEST(GrblConfigTest, ParseSkipsWhatIsNotASetting) {

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "features/device/device_screen_rig.h"
+#include "support/engraver_sim_process.h"
+
+namespace orbel {
+namespace {
+
+// The page over the real serial transport, to an engraver-sim program on a pseudo-terminal.
+TEST(DevicePagePtyTest, AnUnsupportedModelOnASerialPortShowsItsCodeAndThePort) {
+  test::EngraverSimProcess process;
+  const QString path = process.start({"--model", "0x20"});
+  ASSERT_FALSE(path.isEmpty()) << process.standardError().toStdString();
+  test::DeviceScreenRig rig({}, {path});
+  auto* ports = rig.find<QComboBox>(QStringLiteral("devicePorts"));
+  auto* connect = rig.find<QPushButton>(QStringLiteral("deviceConnectUsb"));
+  EXPECT_FALSE(connect->isVisible());  // nothing chosen yet
+  ports->setCurrentIndex(0);
+  Q_EMIT ports->activated(0);
+  ASSERT_TRUE(connect->isVisible());
+  QTest::mouseClick(connect, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return rig.connection->state().phase == ConnectionPhase::error; }));
+  EXPECT_EQ(rig.find<QLabel>(QStringLiteral("deviceErrorText"))->text(),
+            QStringLiteral("Unsupported device: 0x20"));
+  EXPECT_EQ(rig.find<QLabel>(QStringLiteral("deviceErrorTarget"))->text(),
+            QStringLiteral("Failed to connect to %1. Check the port and try again, or select another port.")
+                .arg(path));
+  EXPECT_FALSE(rig.find<QLabel>(QStringLiteral("devicePermissionHint"))->isVisible());
+
+  // Back to the choice: the port is still listed and can be chosen again.
+  QTest::mouseClick(rig.find<QPushButton>(QStringLiteral("deviceErrorSelectAnother")), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return rig.connection->state().phase == ConnectionPhase::idle; }));
+  EXPECT_EQ(ports->count(), 1);
+}
+
+}  // namespace
+}  // namespace orbel
