@@ -14,6 +14,7 @@
 #include "core/ui/appearance_controller.h"
 #include "core/ui/qt_file_dialogs.h"
 #include "core/window/window_placement_service.h"
+#include "design/canvas/burn_trace.h"
 #include "design/model/document_cubit.h"
 #include "features/app_update/app_channel.h"
 #include "features/app_update/app_update_cubit.h"
@@ -98,6 +99,7 @@ void Application::start() {
   stage(QStringLiteral("设置就绪"));
   settings_ = std::make_unique<SettingsCubit>(settingsStore_->latest(), *settingsStore_);
   holders_.registerInstance(settings_.get());
+  holders_.registerFactory<BurnTrace>([](HolderRegistry&) { return std::make_unique<BurnTrace>(); });
   holders_.registerFactory<ConnectionCubit>([](HolderRegistry& registry) {
     ConnectionCubit::Options options;
     // Each port at the line speed last chosen for it (57600, the Ruva boards', until then).
@@ -106,8 +108,12 @@ void Application::start() {
     // Bluetooth LE on the platform's stack; without an adapter a scan answers with the adapter text.
     options.ble = std::make_shared<QtConnectionBlePort>();
     // The engraver simulator inside the program, so everything can be tried without a machine.
-    options.simulated = [](const SimulatedEngraverChoice& choice) -> std::shared_ptr<ITransport> {
-      return std::make_shared<SimulatedEngraverTransport>(SimulatedEngraverTransport::configFor(choice));
+    // What it burns shows on the canvas.
+    BurnTrace* burns = &registry.get<BurnTrace>();
+    options.simulated = [burns](const SimulatedEngraverChoice& choice) -> std::shared_ptr<ITransport> {
+      auto transport = std::make_shared<SimulatedEngraverTransport>(SimulatedEngraverTransport::configFor(choice));
+      transport->feedBurns(burns);
+      return transport;
     };
     return std::make_unique<ConnectionCubit>(std::move(options));
   });

@@ -55,8 +55,8 @@ TEST(AppLocalizationsTest, HasAllKeysOfTheCatalogue) {
   // page texts, the questions before quitting, the settings-reset notice, the firmware screens'
   // note on a machine too busy to flash, and the texts of the design file, the G-code build and
   // orbel-gcode, and the home page's delete, not-connected and advanced-section texts, and the device page's simulated engraver and permission texts.
-  EXPECT_EQ(allMessages().size(), 630u);
-  EXPECT_EQ(l10n::kMessageKeyCount, 630u);
+  EXPECT_EQ(allMessages().size(), 631u);
+  EXPECT_EQ(l10n::kMessageKeyCount, 631u);
 }
 
 TEST(AppLocalizationsTest, EveryTextIsNonEmptyInEveryLanguage) {

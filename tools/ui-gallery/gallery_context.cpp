@@ -17,6 +17,7 @@
 #include "features/device/connection_cubit.h"
 #include "features/device/grbl_runtime_cubit.h"
 #include "features/firmware/firmware_cubit.h"
+#include "features/firmware/firmware_repository.h"
 #include "sim_pty_host.h"
 
 namespace orbel::gallery {
@@ -34,6 +35,32 @@ class GalleryUpdateRepository : public AppUpdateRepository {
             "description": "Faster raster jobs.\nA clearer device page."}]}})"));
   }
   QCoro::Task<QString> downloadInstaller(QString, FirmwareDownloadProgress) override { co_return QString(); }
+  void cancel() override {}
+  void dispose() override {}
+};
+
+// The maker's catalogue as the gallery's simulated board (model 0x30, hardware v2.1.0, system
+// v1.2.0, grbl v3.1.0) would find it: a release bundle with a newer grbl and system. Images are
+// never fetched: the gallery shows the screens, it flashes nothing.
+class GalleryFirmwareRepository : public FirmwareRepository {
+ public:
+  GalleryFirmwareRepository() : FirmwareRepository(QStringLiteral("https://ruva.example/config.json")) {}
+  QCoro::Task<FirmwareCatalog> fetchCatalog() override {
+    co_return FirmwareCatalog::parse(QStringLiteral(R"({"firmware": {
+        "bin": [
+          {"fw_type": "grbl", "fw_version": "3.2.0", "bin_url": "https://ruva.example/grbl_3.2.0.bin",
+           "bin_crc": "0x1234abcd", "bin_check_code": "4660", "bin_flash_addr": "0x8010000"},
+          {"fw_type": "system", "fw_version": "1.3.0", "bin_url": "https://ruva.example/system_1.3.0.bin",
+           "bin_crc": "0x5678ef01", "bin_check_code": "22136", "bin_flash_addr": "0x8000000"}],
+        "bundle": [
+          {"enable": true, "bundle_type": "release", "bundle_version": "3.2.0", "hw_supported": "1.0.0~3.0.0",
+           "model_supported": "0x30", "release_note": "Smoother raster engraving.\nSafer homing.",
+           "fw_bundle": "grbl_v3.2.0, system_v1.3.0"}]}})"));
+  }
+  QCoro::Task<QByteArray> fetchBin(FirmwareBin bin, FirmwareDownloadProgress) override {
+    throw FirmwareNetworkError(bin.binUrl, QStringLiteral("the gallery downloads nothing"));
+    co_return QByteArray();
+  }
   void cancel() override {}
   void dispose() override {}
 };
@@ -96,8 +123,12 @@ GalleryContext::GalleryContext(const GalleryOptions& options)
     return std::make_unique<AppUpdateCubit>(registry.get<SettingsCubit>(), std::move(updates));
   });
   holders_->registerFactory<FirmwareCubit>([](HolderRegistry& registry) {
+    FirmwareCubit::Options firmware;
+    firmware.repository = std::make_shared<GalleryFirmwareRepository>();
+    firmware.appChannel = QStringLiteral("release");
+    firmware.appChannelDisplay = QStringLiteral("7.0.1");
     return std::make_unique<FirmwareCubit>(registry.get<ConnectionCubit>(), registry.get<GrblRuntimeCubit>(),
-                                           registry.get<SettingsCubit>());
+                                           registry.get<SettingsCubit>(), std::move(firmware));
   });
 }
 

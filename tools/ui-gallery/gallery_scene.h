@@ -23,5 +23,8 @@ std::vector<GalleryScene> allScenes();
 
 // The scenes of each feature (one file each).
 std::vector<GalleryScene> shellScenes();
+std::vector<GalleryScene> deviceScenes();
+std::vector<GalleryScene> homeScenes();
+std::vector<GalleryScene> firmwareScenes();
 
 }  // namespace orbel::gallery

@@ -1,5 +1,7 @@
 #include "connection/transport/usb_serial_transport.h"
 
+#include <QPointer>
+
 #include <QtGlobal>
 #ifdef Q_OS_WIN
 #include <QWinEventNotifier>
@@ -31,7 +33,8 @@ UsbSerialTransport::UsbSerialTransport(Options options, QObject* parent)
 }
 
 UsbSerialTransport::~UsbSerialTransport() {
-  readNotifier_.reset();
+  // The owner may let the transport go from a listener of what the notifier just woke us for.
+  unwatchPort();
   closePort();
 }
 
@@ -115,7 +118,11 @@ void UsbSerialTransport::unwatchPort() {
 }
 
 void UsbSerialTransport::onReadable() {
-  if (readWaiting() || !readNotifier_) {
+  const QPointer<UsbSerialTransport> alive(this);
+  const bool read = readWaiting();
+  // A listener of the bytes or of the lost link may have ended the session and this with it.
+  if (!alive) return;
+  if (read || !readNotifier_) {
     emptyWakeUps_ = 0;
     return;
   }

@@ -52,6 +52,12 @@ class HolderRegistry {
     return *object;
   }
 
+  // Whether `get` can give one: made, taken, or with a factory.
+  template <typename T>
+  bool isRegistered() const {
+    return instances_.count(typeid(T)) > 0 || factories_.count(typeid(T)) > 0;
+  }
+
   template <typename T>
   bool isCreated() const {
     return instances_.count(typeid(T)) > 0;

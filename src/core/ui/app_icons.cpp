@@ -30,7 +30,13 @@ constexpr Glyph kGlyphs[] = {
     {AppIcon::warning, 0xe002},        {AppIcon::error, 0xe000},
     {AppIcon::check, 0xe5ca},          {AppIcon::expandMore, 0xe5cf},
     {AppIcon::expandLess, 0xe5ce},     {AppIcon::chevronLeft, 0xe5cb},
-    {AppIcon::chevronRight, 0xe5cc},
+    {AppIcon::chevronRight, 0xe5cc},   {AppIcon::pushPin, 0xf10d},
+    {AppIcon::image, 0xe3f4},          {AppIcon::textFields, 0xe262},
+    {AppIcon::drawing, 0xea3b},        {AppIcon::code, 0xe86f},
+    {AppIcon::circleOutline, 0xe836},  {AppIcon::rectOutline, 0xe3c1},
+    {AppIcon::roundedRectOutline, 0xe3c6}, {AppIcon::line, 0xf108},
+    {AppIcon::tune, 0xe429},           {AppIcon::deleteItem, 0xe872},
+    {AppIcon::helpOutline, 0xe8fd},    {AppIcon::blocked, 0xe14b},
 };
 
 class GlyphIconEngine : public QIconEngine {

@@ -35,6 +35,19 @@ enum class AppIcon {
   expandLess,
   chevronLeft,
   chevronRight,
+  pushPin,
+  image,
+  textFields,
+  drawing,
+  code,
+  circleOutline,
+  rectOutline,
+  roundedRectOutline,
+  line,
+  tune,
+  deleteItem,
+  helpOutline,
+  blocked,
 };
 
 // `color` invalid: the palette's window text (its disabled form for a disabled control).

@@ -5,10 +5,12 @@
 #include <QMenu>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
+#include "design/canvas/burn_trace.h"
 #include "design/canvas/design_painter.h"
 #include "design/canvas/draw_snap.h"
 #include "l10n/app_localizations.h"
@@ -145,6 +147,27 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
   frame.locale = AppLocalizations::of().localeName();
   frame.direction = layoutDirection();
   DesignPainter(std::move(frame), cache_, &previews_, &layer_).paint(p, size(), devicePixelRatioF());
+  if (burns_) BurnTrace::paint(p, view_, burns_->marks(), dark_);
+}
+
+void DesignCanvas::setBurnTrace(BurnTrace* trace) {
+  if (burns_ == trace) return;
+  disconnect(burnsChanged_);
+  burns_ = trace;
+  if (!burnRepaint_) {
+    burnRepaint_ = new QTimer(this);
+    burnRepaint_->setSingleShot(true);
+    burnRepaint_->setInterval(100);
+    connect(burnRepaint_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  }
+  if (trace) {
+    burnsChanged_ = connect(trace, &BurnTrace::changed, this, [this] {
+      // Emptied: at once, so nothing stale stays on screen; growing: at the next repaint slot.
+      if (burns_ && burns_->empty()) update();
+      else if (!burnRepaint_->isActive()) burnRepaint_->start();
+    });
+  }
+  update();
 }
 
 void DesignCanvas::resizeEvent(QResizeEvent*) {

@@ -19,8 +19,11 @@
 #include "design/model/document_cubit.h"
 
 class QMenu;
+class QTimer;
 
 namespace orbel {
+
+class BurnTrace;
 
 // The interactive view of the work area: keeps pan and zoom, turns mouse, wheel, trackpad and
 // keyboard input into operations of the document holder and paints through DesignPainter. It
@@ -57,6 +60,8 @@ class DesignCanvas : public QWidget {
   QPoint screenPoint(Point world) const { return view_.screenFromWorld(world).toPoint(); }
   ImagePreviewCache& previews() { return previews_; }
   CanvasLayer& layer() { return layer_; }
+  // Draws what the simulated engraver burnt over the design; none to stop.
+  void setBurnTrace(BurnTrace* trace);
 
  Q_SIGNALS:
   void viewChanged();
@@ -114,6 +119,10 @@ class DesignCanvas : public QWidget {
   CanvasHitIndex index_;
   ImagePreviewCache previews_;
   CanvasLayer layer_;
+  QPointer<BurnTrace> burns_;
+  QMetaObject::Connection burnsChanged_;
+  // Burns arrive on every tick of the simulator; the canvas repaints for them a few times a second.
+  QTimer* burnRepaint_ = nullptr;
 
   DragMode mode_ = DragMode::none;
   QPointF pressPos_;

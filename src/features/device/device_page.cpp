@@ -15,7 +15,9 @@
 #include <QVBoxLayout>
 
 #include "connection/device/device_model.h"
+#include "connection/transport/serial_baud_rate.h"
 #include "core/async/detached.h"
+#include "core/settings/settings_cubit.h"
 #include "features/device/connection_cubit.h"
 #include "features/device/control_dialog.h"
 #include "features/device/device_error_text.h"
@@ -25,6 +27,7 @@
 #include "features/device/grbl_runtime_cubit.h"
 #include "features/device/homing_dialog.h"
 #include "features/device/port_permission.h"
+#include "features/firmware/firmware_card.h"
 #include "features/firmware/firmware_cubit.h"
 #include "l10n/app_localizations.h"
 
@@ -110,6 +113,18 @@ QWidget* DevicePage::buildIdle() {
   refresh_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
   refresh_->setAutoRaise(true);
   portRow->addWidget(refresh_);
+  // The line speed of the chosen port: 57600 for the maker's boards, 115200 for stock GRBL.
+  baudLabel_ = new QLabel(view);
+  portRow->addWidget(baudLabel_);
+  baud_ = new QComboBox(view);
+  baud_->setObjectName(QStringLiteral("deviceBaudRate"));
+  for (int rate : SerialBaudRate::standard()) {
+    QString text = QString::number(rate);
+    if (rate == SerialBaudRate::kRuva) text += QStringLiteral(" (Ruva)");
+    if (rate == SerialBaudRate::kStockGrbl) text += QStringLiteral(" (GRBL)");
+    baud_->addItem(text, rate);
+  }
+  portRow->addWidget(baud_);
   connectUsb_ = button(view, "deviceConnectUsb");
   portRow->addWidget(connectUsb_);
   layout->addLayout(portRow);
@@ -168,6 +183,11 @@ QWidget* DevicePage::buildIdle() {
   connect(ports_, &QComboBox::activated, this, [this](int index) {
     chosenPort_ = index >= 0 ? ports_->itemText(index) : QString();
     connectUsb_->setVisible(!chosenPort_.isEmpty());
+    renderBaudRate();
+  });
+  connect(baud_, &QComboBox::activated, this, [this](int index) {
+    if (chosenPort_.isEmpty() || index < 0) return;
+    context_.settings.setSerialBaudRate(chosenPort_, baud_->itemData(index).toInt());
   });
   connect(refresh_, &QToolButton::clicked, this, [this] { context_.connection.refreshUsbPorts(); });
   connect(connectUsb_, &QPushButton::clicked, this, &DevicePage::connectChosenPort);
@@ -209,6 +229,10 @@ QWidget* DevicePage::buildConnected() {
   infoRows_->setObjectName(QStringLiteral("deviceInfoRows"));
   infoLayout->addLayout(infoRows_);
   layout->addWidget(info);
+  if (context_.firmware) {
+    firmwareCard_ = new FirmwareCard(*context_.firmware, context_.settings, view);
+    layout->addWidget(firmwareCard_);
+  }
 
   auto* actions = new QHBoxLayout;
   homing_ = button(view, "deviceHoming");
@@ -299,6 +323,7 @@ void DevicePage::retranslate() {
   bleTitle_->setText(l10n.deviceConnectBle());
   scan_->setText(l10n.deviceScan());
   stopScan_->setText(l10n.deviceStopScan());
+  baudLabel_->setText(l10n.deviceBaudRate());
   homing_->setText(l10n.homeHoming());
   config_->setText(l10n.homeConfig());
   control_->setText(l10n.homePageDeviceControl());
@@ -332,6 +357,8 @@ void DevicePage::render(const DeviceConnectionState& state) {
       break;
     case ConnectionPhase::connected:
       stack_->setCurrentIndex(kConnected);
+      // A generic GRBL board takes no firmware from the maker.
+      if (firmwareCard_) firmwareCard_->setVisible(!state.genericGrbl());
       renderConnected(state);
       break;
     case ConnectionPhase::disconnected:
@@ -359,9 +386,19 @@ void DevicePage::renderIdle(const DeviceConnectionState& state) {
   noPorts_->setVisible(!havePorts);
   ports_->setVisible(havePorts);
   connectUsb_->setVisible(havePorts && !chosenPort_.isEmpty());
+  renderBaudRate();
   simulatedBox_->setVisible(context_.connection.offersSimulated());
   bleBox_->setVisible(state.bleSupported);
   if (state.bleSupported) renderBle(state);
+}
+
+void DevicePage::renderBaudRate() {
+  const bool chosen = !chosenPort_.isEmpty();
+  baudLabel_->setVisible(chosen);
+  baud_->setVisible(chosen);
+  if (!chosen) return;
+  const QSignalBlocker block(baud_);
+  baud_->setCurrentIndex(baud_->findData(context_.settings.state().serialBaudRate(chosenPort_)));
 }
 
 void DevicePage::renderBle(const DeviceConnectionState& state) {

@@ -42,6 +42,7 @@ class DevicePage : public QWidget {
 
   void render(const DeviceConnectionState& state);
   void renderIdle(const DeviceConnectionState& state);
+  void renderBaudRate();
   void renderBle(const DeviceConnectionState& state);
   void renderConnected(const DeviceConnectionState& state);
   void renderError(const DeviceConnectionState& state);
@@ -62,6 +63,8 @@ class DevicePage : public QWidget {
   QLabel* usbTitle_;
   QLabel* noPorts_;
   QComboBox* ports_;
+  QLabel* baudLabel_;
+  QComboBox* baud_;
   QToolButton* refresh_;
   QPushButton* connectUsb_;
   QWidget* simulatedBox_;
@@ -85,6 +88,8 @@ class DevicePage : public QWidget {
   // Connected.
   QLabel* connectedTitle_;
   QFormLayout* infoRows_;
+  // The firmware check and update, for the maker's boards; none without the firmware holder.
+  QWidget* firmwareCard_ = nullptr;
   QPushButton* homing_;
   QPushButton* config_;
   QPushButton* control_;

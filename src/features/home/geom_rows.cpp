@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "core/ui/app_icons.h"
 #include "design/model/document_cubit.h"
 #include "l10n/app_localizations.h"
 
@@ -41,7 +42,6 @@ GeomRows::GeomRows(DocumentCubit& doc, QWidget* parent) : QWidget(parent), doc_(
   lock_->setCheckable(true);
   lock_->setChecked(true);
   lock_->setAutoRaise(true);
-  lock_->setText(QStringLiteral("🔗"));
   connect(lock_, &QToolButton::toggled, this, [this] { retranslate(); });
   // Size row: W, lock, H; position row: X, Y. Each ends in "mm".
   grid->addWidget(new QLabel(QStringLiteral("W")), 0, 1);
@@ -64,6 +64,7 @@ void GeomRows::retranslate() {
   sizeLabel_->setText(l.panelSize());
   positionLabel_->setText(l.panelPosition());
   const QString tip = lock_->isChecked() ? l.panelAspectLocked() : l.panelAspectUnlocked();
+  lock_->setIcon(appIcon(lock_->isChecked() ? AppIcon::link : AppIcon::linkOff));
   lock_->setToolTip(tip);
   lock_->setAccessibleName(tip);
 }

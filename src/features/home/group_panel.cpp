@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/ui/app_icons.h"
+#include "core/ui/elided_label.h"
 #include "design/model/document_cubit.h"
 #include "design/model/localized_names.h"
 #include "features/home/group_settings_form.h"
@@ -124,18 +126,15 @@ QWidget* GroupPanel::rowFor(const DesignGroup& group) {
   square.fill(QColor::fromRgba(group.color));
   swatch->setPixmap(square);
   first->addWidget(swatch);
-  auto* name = new QLabel;
+  auto* name = new ElidedLabel;
   name->setObjectName(QStringLiteral("groupName"));
   name->setMinimumWidth(20);
-  const QString text = localizedGroupName(group);
-  name->setText(text);
-  name->setToolTip(text);
+  name->setFullText(localizedGroupName(group));
   name->setTextInteractionFlags(Qt::NoTextInteraction);
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   first->addWidget(name, 1);
   auto* settings = new QToolButton;
   settings->setObjectName(QStringLiteral("groupSettingsButton"));
-  settings->setText(QStringLiteral("⚙"));
+  settings->setIcon(appIcon(AppIcon::tune));
   settings->setToolTip(l.groupSettings());
   settings->setAccessibleName(l.groupSettings());
   settings->setAutoRaise(true);
@@ -145,7 +144,7 @@ QWidget* GroupPanel::rowFor(const DesignGroup& group) {
   first->addWidget(settings);
   auto* remove = new QToolButton;
   remove->setObjectName(QStringLiteral("groupDeleteButton"));
-  remove->setText(QStringLiteral("✕"));
+  remove->setIcon(appIcon(AppIcon::deleteItem));
   remove->setToolTip(l.groupDelete());
   remove->setAccessibleName(l.groupDelete());
   remove->setAutoRaise(true);

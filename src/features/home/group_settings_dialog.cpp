@@ -17,6 +17,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "core/ui/app_icons.h"
 #include "core/settings/settings_cubit.h"
 #include "design/model/document_cubit.h"
 #include "design/model/localized_names.h"
@@ -76,7 +77,7 @@ QCheckBox* helpSwitch(QVBoxLayout* into, const QString& name, const QString& lab
   if (!help.isEmpty()) {
     auto* button = new QToolButton;
     button->setObjectName(name + QStringLiteral("Help"));
-    button->setText(QStringLiteral("?"));
+    button->setIcon(appIcon(AppIcon::helpOutline));
     button->setToolTip(help);
     button->setAccessibleName(help);
     QObject::connect(button, &QToolButton::clicked, box,

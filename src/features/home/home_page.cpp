@@ -64,6 +64,7 @@ HomePage::HomePage(Dependencies deps, QWidget* parent) : QWidget(parent), deps_(
   hooks.runAction = [this](SelectionAction a) { runAction(a); };
   hooks.showNote = [this](const QString& text) { note(text); };
   canvas_ = new DesignCanvas(deps_.doc, hooks, canvasArea_);
+  if (deps_.burns) canvas_->setBurnTrace(deps_.burns);
   ToolRail::Hooks railHooks{deps_.importImage,
                             deps_.addText,
                             deps_.importDxf,

@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace orbel {
 
+class BurnTrace;
 class ConnectionCubit;
 class DesignCanvas;
 class DocumentCubit;
@@ -46,6 +47,8 @@ class HomePage : public QWidget, public BackHandler {
     SettingsCubit& settings;
     ConnectionCubit* connection = nullptr;
     GrblRuntimeCubit* runtime = nullptr;
+    // What the simulated engraver burnt, drawn over the design; none without one.
+    BurnTrace* burns = nullptr;
     std::function<void()> importImage;
     std::function<void()> addText;
     std::function<void()> importDxf;

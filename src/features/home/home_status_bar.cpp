@@ -59,7 +59,7 @@ void HomeStatusBar::rebuild() {
   status_ = s.status;
   const QStringList items = itemsFor(s);
   if (items.isEmpty()) {
-    text_->setText(QStringLiteral("⊘  ") + AppLocalizations::of().homeNotConnected());
+    text_->setText(AppLocalizations::of().homeNotConnected());
     text_->setEnabled(false);
   } else {
     text_->setText(items.join(QStringLiteral("    ")));

@@ -5,6 +5,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/ui/app_icons.h"
 #include "design/model/document_cubit.h"
 #include "l10n/app_localizations.h"
 
@@ -29,12 +30,12 @@ ToolRail::ToolRail(DocumentCubit& doc, Hooks hooks, QWidget* parent)
   auto* v = new QVBoxLayout(content);
   v->setContentsMargins(2, 4, 2, 4);
   v->setSpacing(2);
-  auto add = [&](const QString& name, const QString& glyph) {
-    QToolButton* b = addButton(name, glyph);
+  auto add = [&](const QString& name, AppIcon icon) {
+    QToolButton* b = addButton(name, icon);
     v->addWidget(b);
     return b;
   };
-  pin_ = add(QStringLiteral("toolRailPin"), QStringLiteral("📌"));
+  pin_ = add(QStringLiteral("toolRailPin"), AppIcon::pushPin);
   connect(pin_, &QToolButton::clicked, this, [this] {
     if (hooks_.togglePinned) hooks_.togglePinned();
   });
@@ -44,21 +45,21 @@ ToolRail::ToolRail(DocumentCubit& doc, Hooks hooks, QWidget* parent)
       if (hooks_.*hook) (hooks_.*hook)();
     });
   };
-  image_ = add(QStringLiteral("toolImage"), QStringLiteral("🖼"));
+  image_ = add(QStringLiteral("toolImage"), AppIcon::image);
   content_tool(image_, &Hooks::importImage);
-  text_ = add(QStringLiteral("toolText"), QStringLiteral("T"));
+  text_ = add(QStringLiteral("toolText"), AppIcon::textFields);
   content_tool(text_, &Hooks::addText);
-  dxf_ = add(QStringLiteral("toolDxf"), QStringLiteral("⌗"));
+  dxf_ = add(QStringLiteral("toolDxf"), AppIcon::drawing);
   content_tool(dxf_, &Hooks::importDxf);
-  gcode_ = add(QStringLiteral("toolGcode"), QStringLiteral("G"));
+  gcode_ = add(QStringLiteral("toolGcode"), AppIcon::code);
   content_tool(gcode_, &Hooks::importGcode);
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::HLine);
   v->addWidget(divider);
   const QString names[4] = {QStringLiteral("toolCircle"), QStringLiteral("toolRect"),
                             QStringLiteral("toolRoundedRect"), QStringLiteral("toolLine")};
-  const QString glyphs[4] = {QStringLiteral("○"), QStringLiteral("□"), QStringLiteral("▢"),
-                             QStringLiteral("―")};
+  const AppIcon glyphs[4] = {AppIcon::circleOutline, AppIcon::rectOutline, AppIcon::roundedRectOutline,
+                             AppIcon::line};
   for (int i = 0; i < 4; ++i) {
     draw_[i] = add(names[i], glyphs[i]);
     const ShapeType tool = kDrawTools[i];
@@ -78,14 +79,23 @@ ToolRail::ToolRail(DocumentCubit& doc, Hooks hooks, QWidget* parent)
   retranslate();
 }
 
-QToolButton* ToolRail::addButton(const QString& name, const QString& glyph) {
+QToolButton* ToolRail::addButton(const QString& name, AppIcon icon) {
   auto* b = new QToolButton;
   b->setObjectName(name);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   b->setAutoRaise(true);
   b->setFixedWidth(kWidth - 4);
-  b->setProperty("glyph", glyph);
+  b->setIconSize(QSize(20, 20));
+  QFont small = b->font();
+  small.setPixelSize(10);
+  b->setFont(small);
+  b->setProperty("appIcon", static_cast<int>(icon));
+  b->setIcon(appIcon(icon));
   return b;
+}
+
+void ToolRail::paintIcon(QToolButton* b, const QColor& color) {
+  b->setIcon(appIcon(static_cast<AppIcon>(b->property("appIcon").toInt()), color));
 }
 
 void ToolRail::setPinned(bool pinned) {
@@ -100,17 +110,16 @@ void ToolRail::changeEvent(QEvent* event) {
 
 void ToolRail::retranslate() {
   const AppLocalizations& l = AppLocalizations::of();
-  // A 20-pixel glyph over a 9-pixel one-line label, cut to the rail's width.
+  // A 20-pixel icon over a small one-line label, cut to the rail's width.
   auto label = [](QToolButton* b, const QString& text) {
-    QFont small = b->font();
-    small.setPixelSize(9);
-    const QString cut = QFontMetrics(small).elidedText(text, Qt::ElideRight, kWidth - 8);
-    b->setText(b->property("glyph").toString() + QLatin1Char('\n') + cut);
+    const QString cut = QFontMetrics(b->font()).elidedText(text, Qt::ElideRight, kWidth - 8);
+    b->setText(cut);
     b->setToolTip(text);
     b->setAccessibleName(text);
   };
   label(pin_, pinned_ ? l.toolRailUnpin() : l.toolRailPinToEdge());
   pin_->setStyleSheet(pinned_ ? QStringLiteral("QToolButton { color: #2E7D32; }") : QString());
+  paintIcon(pin_, pinned_ ? QColor(0x2E, 0x7D, 0x32) : QColor());
   label(image_, l.toolImage());
   label(text_, l.toolText());
   label(dxf_, QStringLiteral("DXF"));
@@ -126,6 +135,7 @@ void ToolRail::refreshArmed(std::optional<ShapeType> tool) {
   for (int i = 0; i < 4; ++i) {
     const bool on = tool && *tool == kDrawTools[i];
     draw_[i]->setStyleSheet(on ? kArmedStyle : QString());
+    paintIcon(draw_[i], on ? QColor(Qt::black) : QColor());
     draw_[i]->setProperty("armed", on);
   }
 }

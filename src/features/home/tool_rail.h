@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/app_icons.h"
+
 #include <QFrame>
 #include <functional>
 #include <optional>
@@ -7,6 +9,7 @@
 #include "core/state/cubit.h"
 #include "design/model/shape_type.h"
 
+class QColor;
 class QToolButton;
 
 namespace orbel {
@@ -40,7 +43,9 @@ class ToolRail : public QFrame {
   void changeEvent(QEvent* event) override;
 
  private:
-  QToolButton* addButton(const QString& name, const QString& glyph);
+  QToolButton* addButton(const QString& name, AppIcon icon);
+  // The button's icon in that colour (the palette's text colour when invalid).
+  static void paintIcon(QToolButton* b, const QColor& color);
   void retranslate();
   void refreshArmed(std::optional<ShapeType> tool);
   void armOrDisarm(ShapeType tool);

@@ -11,6 +11,7 @@
 #include "core/ui/choice_dialog.h"
 #include "core/ui/notice_bar.h"
 #include "core/ui/screen_timers.h"
+#include "design/canvas/burn_trace.h"
 #include "design/model/document_cubit.h"
 #include "features/about/about_page.h"
 #include "features/app_update/app_channel.h"
@@ -51,6 +52,7 @@ QWidget* makeHomePage(HolderRegistry& holders, QWidget* parent) {
   HomePage::Dependencies deps{holders.get<DocumentCubit>(), holders.get<SettingsCubit>()};
   deps.connection = &holders.get<ConnectionCubit>();
   deps.runtime = &holders.get<GrblRuntimeCubit>();
+  if (holders.isRegistered<BurnTrace>()) deps.burns = &holders.get<BurnTrace>();
   deps.showNote = [parent](const QString& text, int ms) {
     NoticeBar::of(parent).showNotice(text, std::chrono::milliseconds(ms));
   };

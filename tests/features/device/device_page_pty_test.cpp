@@ -38,5 +38,33 @@ TEST(DevicePagePtyTest, AnUnsupportedModelOnASerialPortShowsItsCodeAndThePort) {
   EXPECT_EQ(ports->count(), 1);
 }
 
+// A stock GRBL board talks at 115200: chosen on the page for its port, remembered for it, and the
+// board then connects as a plain GRBL engraver.
+TEST(DevicePagePtyTest, ThePortsLineSpeedIsChosenOnThePageAndAPlainGrblBoardConnectsAtIt) {
+  test::EngraverSimProcess process;
+  const QString path = process.start({"--model", "plain"});
+  ASSERT_FALSE(path.isEmpty()) << process.standardError().toStdString();
+  test::DeviceScreenRig rig({}, {path});
+  auto* ports = rig.find<QComboBox>(QStringLiteral("devicePorts"));
+  auto* baud = rig.find<QComboBox>(QStringLiteral("deviceBaudRate"));
+  EXPECT_FALSE(baud->isVisible());  // no port chosen yet
+  ports->setCurrentIndex(0);
+  Q_EMIT ports->activated(0);
+  ASSERT_TRUE(baud->isVisible());
+  EXPECT_EQ(baud->currentData().toInt(), 57600);  // the maker's boards, until told otherwise
+
+  const int grbl = baud->findData(115200);
+  ASSERT_GE(grbl, 0);
+  EXPECT_EQ(baud->itemText(grbl), QStringLiteral("115200 (GRBL)"));
+  baud->setCurrentIndex(grbl);
+  Q_EMIT baud->activated(grbl);
+  EXPECT_EQ(rig.settings->state().serialBaudRate(path), 115200);
+
+  QTest::mouseClick(rig.find<QPushButton>(QStringLiteral("deviceConnectUsb")), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return rig.connection->state().phase == ConnectionPhase::connected; }))
+      << rig.connection->state().statusText.value_or(QString()).toStdString();
+  EXPECT_TRUE(rig.connection->state().genericGrbl());
+}
+
 }  // namespace
 }  // namespace orbel

@@ -87,6 +87,8 @@ struct DeviceScreenRig {
     settings = std::make_unique<SettingsCubit>(store->latest(), *store);
     ConnectionCubit::Options options;
     options.listPorts = [this] { return this->ports; };
+    // Each port at the line speed chosen for it on the page, as the program does.
+    options.baudRateFor = [this](const QString& port) { return settings->state().serialBaudRate(port); };
     this->ports = std::move(ports);
     options.simulated = [this](const SimulatedEngraverChoice& choice) -> std::shared_ptr<ITransport> {
       sim::SimConfig config = this->simConfig;

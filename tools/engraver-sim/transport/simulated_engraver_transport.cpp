@@ -1,6 +1,8 @@
 #include "transport/simulated_engraver_transport.h"
 
 #include "connection/transport/transport_error.h"
+#include "sim/grbl_machine.h"
+#include "sim/grbl_settings.h"
 
 namespace orbel {
 
@@ -26,7 +28,34 @@ SimulatedEngraverTransport::SimulatedEngraverTransport(sim::SimConfig config, st
   tick_.start(tick);
 }
 
-SimulatedEngraverTransport::~SimulatedEngraverTransport() = default;
+SimulatedEngraverTransport::~SimulatedEngraverTransport() {
+  if (burns_) burns_->clear();
+}
+
+void SimulatedEngraverTransport::feedBurns(BurnTrace* trace) {
+  if (burns_) burns_->clear();
+  burns_ = trace;
+  burnsFed_ = 0;
+  if (trace) trace->clear();
+  syncBurns();
+}
+
+void SimulatedEngraverTransport::syncBurns() {
+  if (!burns_) return;
+  const std::vector<sim::BurnSegment>& map = sim_->burnMap();
+  // The newest segment may still be growing, so it is sent again with what follows it.
+  const std::size_t keep = map.size() < burnsFed_ ? 0 : (burnsFed_ > 0 ? burnsFed_ - 1 : 0);
+  if (keep == map.size()) return;
+  const double maxPower = sim_->grbl().settings().maxSpindle() > 0 ? sim_->grbl().settings().maxSpindle() : 1000;
+  std::vector<BurnMark> more;
+  more.reserve(map.size() - keep);
+  for (std::size_t i = keep; i < map.size(); ++i) {
+    const sim::BurnSegment& s = map[i];
+    more.push_back({{s.from.x, s.from.y}, {s.to.x, s.to.y}, s.power / maxPower});
+  }
+  burns_->update(keep, std::move(more));
+  burnsFed_ = map.size();
+}
 
 sim::SimConfig SimulatedEngraverTransport::configFor(const SimulatedEngraverChoice& choice) {
   sim::SimConfig config;
@@ -53,7 +82,11 @@ void SimulatedEngraverTransport::onTick() {
   if (state_ != TransportState::connected) return;
   sim_->advance(advance_());
   const QByteArray out = sim_->takeOutput();
+  const QPointer<SimulatedEngraverTransport> alive(this);
   if (!out.isEmpty()) Q_EMIT incoming(out);
+  // A listener may have ended the session and let this go.
+  if (!alive) return;
+  syncBurns();
   Q_EMIT advanced();
   if (sim_->hungUp()) setState(TransportState::disconnected);
 }
@@ -61,6 +94,7 @@ void SimulatedEngraverTransport::onTick() {
 void SimulatedEngraverTransport::setState(TransportState next) {
   if (state_ == next) return;
   state_ = next;
+  if (next == TransportState::disconnected && burns_) burns_->clear();
   Q_EMIT stateChanges(next);
 }
 

@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
 
 #include "connection/transport/i_transport.h"
+#include "design/canvas/burn_trace.h"
 #include "features/device/simulated_engraver_choice.h"
 #include "sim/engraver_sim.h"
 
@@ -37,6 +39,10 @@ class SimulatedEngraverTransport : public ITransport {
   const sim::EngraverSim& sim() const { return *sim_; }
   sim::EngraverSim& sim() { return *sim_; }
 
+  // Shows what this board burns in `trace` as it runs, from empty; the trace is emptied again
+  // when the link ends.
+  void feedBurns(BurnTrace* trace);
+
   TransportKind kind() const override { return TransportKind::simulated; }
   TransportState state() const override { return state_; }
   void send(const QByteArray& bytes) override;
@@ -51,12 +57,15 @@ class SimulatedEngraverTransport : public ITransport {
  private:
   void onTick();
   void setState(TransportState next);
+  void syncBurns();
 
   std::unique_ptr<sim::EngraverSim> sim_;
   TimeSource advance_;
   QElapsedTimer clock_;
   QTimer tick_;
   TransportState state_ = TransportState::connected;
+  QPointer<BurnTrace> burns_;
+  std::size_t burnsFed_ = 0;
 };
 
 }  // namespace orbel
