@@ -15,7 +15,7 @@ namespace {
 // travel, burns in three shades, part of the job still to come.
 void addPreviewDesign(DocumentCubit& doc) {
   doc.clearAll();
-  doc.addDrawnShape(std::make_shared<const ShapeElement>(ElementCommon{"outline", 0, {15, 20}},
+  doc.addDrawnShape(std::make_shared<const ShapeElement>(ElementCommon{"outline", 0, {50, 40}},
                                                          ShapeType::roundedRect, 70, 45, 6));
   const int hatch = doc.createGroup(GroupType::vector);
   if (const DesignGroup* g = doc.document().groupByIndex(hatch)) {
@@ -28,8 +28,8 @@ void addPreviewDesign(DocumentCubit& doc) {
     next.settings = next.settings.copyWith(c);
     doc.updateGroup(next);
   }
-  doc.addDrawnShape(
-      std::make_shared<const ShapeElement>(ElementCommon{"disc", 0, {95, 25}}, ShapeType::circle, 40, 40, 0));
+  doc.addDrawnShape(std::make_shared<const ShapeElement>(ElementCommon{"disc", 0, {110, 50}},
+                                                         ShapeType::circle, 40, 40, 0));
   const int faint = doc.createGroup(GroupType::vector);
   if (const DesignGroup* g = doc.document().groupByIndex(faint)) {
     DesignGroup next = *g;
@@ -39,7 +39,7 @@ void addPreviewDesign(DocumentCubit& doc) {
     doc.updateGroup(next);
   }
   doc.addDrawnShape(
-      std::make_shared<const ShapeElement>(ElementCommon{"faint", 0, {30, 85}}, ShapeType::rect, 35, 35, 0));
+      std::make_shared<const ShapeElement>(ElementCommon{"faint", 0, {60, 110}}, ShapeType::rect, 35, 35, 0));
   doc.clearSelection();
 }
 
@@ -51,9 +51,9 @@ QWidget* jobPreview(GalleryContext& context) {
   setup.workArea = QSizeF(150, 150);
   auto* dialog = new JobPreviewDialog(doc, context.settings(), setup, context.host());
   if (!GalleryContext::waitUntil([&] { return !dialog->building(); })) return nullptr;
-  // Two thirds through, so done and still-to-come work both show.
+  // Three quarters through, so done and still-to-come work both show.
   if (auto* slider = dialog->findChild<QSlider*>(QStringLiteral("jobPreviewSlider"))) {
-    slider->setValue(JobPreviewDialog::kSliderSteps * 2 / 3);
+    slider->setValue(JobPreviewDialog::kSliderSteps * 3 / 4);
   }
   return dialog;
 }
