@@ -1,10 +1,14 @@
 // orbel-gcode: writes the G-code program of a design file, exactly the bytes the application
 // would stream or upload for it, so jobs can be generated from scripts and measured. It builds
-// with the application's own builder and limits, and speaks the user's language.
+// with the application's own builder and limits, and speaks the user's language. With --estimate
+// it prints instead one JSON object with the job's running time on a controller with the given
+// "$$" settings (or the maker's defaults), its burn and travel lengths and its bounds; FILE is a
+// design (*.orbel) or a G-code program.
 //
 //   orbel-gcode DESIGN.orbel [--park X,Y] [--tolerance MM] [-o OUT]
+//   orbel-gcode --estimate FILE [--grbl-settings DUMP] [--park X,Y] [--tolerance MM] [-o OUT]
 //
-// Exit status: 0 program written; 1 no program written; 2 wrong arguments; 3 program written but
+// Exit status: 0 program (or estimate) written; 1 none written; 2 wrong arguments; 3 written but
 // elements of the design left out. Every reason goes to standard error.
 
 #include <QCoreApplication>
@@ -17,6 +21,7 @@
 #include <optional>
 #include <variant>
 
+#include "connection/protocol/grbl/grbl_config.h"
 #include "core/locale/locale_resolver.h"
 #include "design/gcode/gcode_build_error.h"
 #include "design/gcode/gcode_build_result.h"
@@ -25,6 +30,9 @@
 #include "design/geometry/curve_tolerance.h"
 #include "design/io/design_file.h"
 #include "design/io/design_file_error.h"
+#include "design/motion/job_estimate_json.h"
+#include "design/motion/job_time_estimator.h"
+#include "design/motion/motion_profile.h"
 #include "l10n/app_localizations.h"
 
 namespace {
@@ -67,7 +75,9 @@ std::optional<double> finiteNumber(const QString& text) {
 }
 
 struct Options {
-  QString design;
+  QString design;  // or, with `estimate`, a G-code program unless it ends in .orbel
+  bool estimate = false;
+  QString settings;  // a "$$" listing
   orbel::Point park;
   double tolerance = orbel::CurveTolerance::kDefaultMm;
   QString output;
@@ -78,8 +88,9 @@ std::variant<Options, int> parse(const QStringList& args) {
   Options options;
   for (int i = 0; i < args.size(); ++i) {
     const QString& arg = args[i];
-    const bool takesValue =
-        arg == QLatin1String("--park") || arg == QLatin1String("--tolerance") || arg == QLatin1String("-o");
+    const bool takesValue = arg == QLatin1String("--park") || arg == QLatin1String("--tolerance") ||
+                            arg == QLatin1String("-o") || arg == QLatin1String("--estimate") ||
+                            arg == QLatin1String("--grbl-settings");
     if (takesValue && i + 1 >= args.size()) return usage(texts().gcodeToolNeedsValue(arg));
     if (arg == QLatin1String("--park")) {
       const QStringList xy = args[++i].split(QLatin1Char(','));
@@ -96,6 +107,13 @@ std::variant<Options, int> parse(const QStringList& args) {
       options.tolerance = *mm;
     } else if (arg == QLatin1String("-o")) {
       options.output = args[++i];
+    } else if (arg == QLatin1String("--grbl-settings")) {
+      options.settings = args[++i];
+    } else if (arg == QLatin1String("--estimate")) {
+      if (options.estimate || !options.design.isEmpty())
+        return usage(texts().gcodeToolOneDesign(args[i + 1]));
+      options.estimate = true;
+      options.design = args[++i];
     } else if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
       return usage(texts().gcodeToolUnknownOption(arg));
     } else if (options.design.isEmpty()) {
@@ -105,6 +123,9 @@ std::variant<Options, int> parse(const QStringList& args) {
     }
   }
   if (options.design.isEmpty()) return usage(texts().gcodeToolNoDesign());
+  if (!options.settings.isEmpty() && !options.estimate) {
+    return usage(texts().gcodeToolUnknownOption(QStringLiteral("--grbl-settings")));
+  }
   return options;
 }
 
@@ -146,6 +167,39 @@ std::variant<QByteArray, int> program(const Options& options, std::vector<orbel:
   return orbel::gcodeDeviceBytes(text);
 }
 
+bool isDesign(const QString& path) {
+  return path.endsWith(QLatin1String(".orbel"), Qt::CaseInsensitive);
+}
+
+// The whole file, or none after saying why.
+std::optional<QByteArray> readFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    say(texts().gcodeToolCannotRead(path, file.errorString()));
+    return std::nullopt;
+  }
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    say(texts().gcodeToolCannotRead(path, file.errorString()));
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// The controller profile of the estimate, or the exit code of a failure already reported.
+std::variant<orbel::MotionProfile, int> motionProfile(const Options& options) {
+  if (options.settings.isEmpty()) return orbel::MotionProfile::makerDefault();
+  const auto listing = readFile(options.settings);
+  if (!listing) return kFailure;
+  const QStringList lines = QString::fromUtf8(*listing).split(QLatin1Char('\n'));
+  const orbel::GrblConfig config = orbel::GrblConfig::parse(lines);
+  if (config.isEmpty()) {
+    say(texts().gcodeToolNoSettings(options.settings));
+    return kFailure;
+  }
+  return orbel::MotionProfile::fromConfig(config);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,10 +209,22 @@ int main(int argc, char** argv) {
   if (const int* code = std::get_if<int>(&parsed)) return *code;
   const Options& options = std::get<Options>(parsed);
 
+  std::optional<orbel::MotionProfile> profile;
+  if (options.estimate) {
+    auto chosen = motionProfile(options);
+    if (const int* code = std::get_if<int>(&chosen)) return *code;
+    profile = std::get<orbel::MotionProfile>(chosen);
+  }
+
   std::vector<orbel::LeftOutElement> leftOut;
   std::variant<QByteArray, int> built = kFailure;
   try {
-    built = program(options, leftOut);
+    if (options.estimate && !isDesign(options.design)) {
+      const auto text = readFile(options.design);
+      built = text ? std::variant<QByteArray, int>(*text) : kFailure;
+    } else {
+      built = program(options, leftOut);
+    }
   } catch (const orbel::GcodeBuildError& e) {
     say(e.text());
     return kFailure;
@@ -167,7 +233,19 @@ int main(int argc, char** argv) {
     return kFailure;
   }
   if (const int* code = std::get_if<int>(&built)) return *code;
-  if (!writeAll(std::get<QByteArray>(built), options.output)) return kFailure;
+  if (profile) {
+    const QByteArray& text = std::get<QByteArray>(built);
+    const orbel::JobEstimate estimate = orbel::estimateJobTime(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())), *profile);
+    if (estimate.refusedLines > 0) {
+      say(texts().gcodeToolRefusedLines(static_cast<qint64>(estimate.refusedLines),
+                                        static_cast<qint64>(estimate.firstRefusedLine)));
+    }
+    const std::string json = orbel::jobEstimateJson(estimate) + "\n";
+    if (!writeAll(QByteArray::fromStdString(json), options.output)) return kFailure;
+  } else if (!writeAll(std::get<QByteArray>(built), options.output)) {
+    return kFailure;
+  }
   if (!leftOut.empty()) {
     say(texts().gcodeToolLeftOut(static_cast<qint64>(leftOut.size())));
     return kLeftOut;

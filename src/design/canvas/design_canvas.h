@@ -53,6 +53,7 @@ class DesignCanvas : public QWidget {
 
   // The work area of the connected device (150 × 150 mm without one).
   void setWorkArea(QSizeF size);
+  QSizeF workArea() const { return workArea_; }
   void setDarkTheme(bool dark);
 
   const CanvasView& view() const { return view_; }

@@ -20,6 +20,7 @@
 #include "features/home/group_panel.h"
 #include "features/home/group_settings_dialog.h"
 #include "features/home/home_status_bar.h"
+#include "features/home/job_preview_dialog.h"
 #include "features/home/selection_bar.h"
 #include "features/home/tool_rail.h"
 #include "l10n/app_localizations.h"
@@ -165,6 +166,8 @@ QWidget* HomePage::buildAppBar() {
   connect(preview_, &QToolButton::clicked, this, [this] {
     if (deps_.previewPositions) deps_.previewPositions(deps_.doc.document().outputElementIds());
   });
+  jobPreview_ = appBarButton(QStringLiteral("homeJobPreviewButton"), QStringLiteral("▷"));
+  connect(jobPreview_, &QToolButton::clicked, this, &HomePage::openJobPreview);
   clear_ = appBarButton(QStringLiteral("homeClearButton"), QStringLiteral("⌫"));
   connect(clear_, &QToolButton::clicked, this, [this] { deps_.doc.clearAll(); });
   undo_ = appBarButton(QStringLiteral("homeUndoButton"), QStringLiteral("↶"));
@@ -175,8 +178,8 @@ QWidget* HomePage::buildAppBar() {
   connect(groupManager_, &QToolButton::clicked, this, [this] { setDrawerOpen(!drawerOpen_); });
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::VLine);
-  for (QWidget* w : std::initializer_list<QWidget*>{homing_, deviceControl_, preview_, divider, clear_, undo_,
-                                                    redo_, groupManager_})
+  for (QWidget* w : std::initializer_list<QWidget*>{homing_, deviceControl_, preview_, jobPreview_, divider,
+                                                    clear_, undo_, redo_, groupManager_})
     h->addWidget(w);
   return bar;
 }
@@ -187,6 +190,7 @@ void HomePage::retranslate() {
   const std::pair<QToolButton*, QString> tips[] = {{homing_, l.homeHoming()},
                                                    {deviceControl_, l.homePageDeviceControl()},
                                                    {preview_, l.homePagePositionPreview()},
+                                                   {jobPreview_, l.homePreviewJob()},
                                                    {clear_, l.toolClear()},
                                                    {undo_, l.homePageUndo()},
                                                    {redo_, l.homePageRedo()},
@@ -302,6 +306,21 @@ void HomePage::togglePinned() {
   // Unpinning leaves the rail open, floating.
   railOpen_ = !pinned_;
   layoutOverlays();
+}
+
+void HomePage::openJobPreview() {
+  JobPreviewDialog::Setup setup;
+  if (const auto profile = deps_.motionProfile ? deps_.motionProfile() : std::nullopt) {
+    setup.profile = *profile;
+    setup.profileFromDevice = true;
+  }
+  const QSizeF area = canvas_->workArea();
+  const QPointF park = deps_.settings.state().parking().resolve(area);
+  setup.park = {park.x(), park.y()};
+  setup.workArea = area;
+  auto* dialog = new JobPreviewDialog(deps_.doc, deps_.settings, setup, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
 }
 
 void HomePage::refreshWorkArea() {

@@ -10,6 +10,7 @@
 #include "core/state/cubit.h"
 #include "design/canvas/selection_action.h"
 #include "design/model/design_element.h"
+#include "design/motion/motion_profile.h"
 #include "features/device/connection_phase.h"
 #include "features/home/homing_prompt.h"
 
@@ -63,6 +64,9 @@ class HomePage : public QWidget, public BackHandler {
     std::function<void(const QString&, int ms)> showNote;
     // Builds the start-job button placed at the canvas's bottom-right; none until it exists.
     std::function<QWidget*(QWidget* parent)> makeStartButton;
+    // The connected engraver's motion settings for the job preview's timing; none (or unset) times
+    // it with the maker's defaults.
+    std::function<std::optional<MotionProfile>()> motionProfile;
   };
 
   explicit HomePage(Dependencies deps, QWidget* parent = nullptr);
@@ -101,12 +105,14 @@ class HomePage : public QWidget, public BackHandler {
   void note(const QString& text, int ms = 2000);
   bool askHomingDefault();
   void refreshWorkArea();
+  void openJobPreview();
 
   Dependencies deps_;
   QLabel* title_ = nullptr;
   QToolButton* homing_ = nullptr;
   QToolButton* deviceControl_ = nullptr;
   QToolButton* preview_ = nullptr;
+  QToolButton* jobPreview_ = nullptr;
   QToolButton* clear_ = nullptr;
   QToolButton* undo_ = nullptr;
   QToolButton* redo_ = nullptr;

@@ -30,7 +30,7 @@ GrblMachine::GrblMachine(const SimConfig& config, Hooks hooks)
       hooks_(std::move(hooks)),
       settings_(config_),
       interpreter_(settings_, config.takesM7()),
-      executor_(settings_, config.timeScale),
+      executor_(settings_, config.timeScale, config.acceleration),
       rxCapacity_(config.rxBuffer > 0 ? config.rxBuffer : 128) {}
 
 void GrblMachine::boot() {

@@ -16,8 +16,30 @@ double distance(const SimPoint& a, const SimPoint& b) {
 
 }  // namespace
 
-MotionExecutor::MotionExecutor(const GrblSettings& settings, double timeScale)
-    : settings_(settings), timeScale_(std::max(0.0, timeScale)) {}
+MotionExecutor::MotionExecutor(const GrblSettings& settings, double timeScale, bool accelerate)
+    : settings_(settings), timeScale_(std::max(0.0, timeScale)), accelerate_(accelerate) {}
+
+bool MotionExecutor::ramps(const MotionBlock& block) const {
+  return accelerate_ && timeScale_ > 0 &&
+         (block.kind == MotionBlock::Kind::feed || block.kind == MotionBlock::Kind::rapid);
+}
+
+SimPoint MotionExecutor::startOf(std::size_t k) const {
+  if (k > 0) return planner_[k - 1].target;
+  return running_ ? running_->start : position_;
+}
+
+double MotionExecutor::accelAlong(const SimPoint& from, const SimPoint& to) const {
+  const double length = distance(from, to);
+  if (length <= 0) return 0;
+  const double d[3] = {std::fabs(to.x - from.x) / length, std::fabs(to.y - from.y) / length,
+                       std::fabs(to.z - from.z) / length};
+  double accel = std::numeric_limits<double>::infinity();
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] > 0) accel = std::min(accel, settings_.value(120 + i) / d[i]);
+  }
+  return accel;
+}
 
 int MotionExecutor::freeBlocks() const {
   return std::max(0, kPlannerBlocks - static_cast<int>(planner_.size()));
@@ -30,7 +52,58 @@ void MotionExecutor::push(const MotionBlock& block) {
     if (planner_.empty() && block.sourceEnd >= 0) lastSourceEnd_ = block.sourceEnd;
     return;
   }
+  double corner = 0;
+  if (ramps(block) && !planner_.empty() && ramps(planner_.back())) {
+    // The corner is taken as fast as a circle through it, `$11` from the corner point and touching
+    // both moves, can be followed at the axes' acceleration.
+    const SimPoint before = startOf(planner_.size() - 1);
+    const SimPoint& corner0 = planner_.back().target;
+    const double inLength = distance(before, corner0);
+    const double outLength = distance(corner0, block.target);
+    if (inLength > 0 && outLength > 0) {
+      const double in[3] = {(corner0.x - before.x) / inLength, (corner0.y - before.y) / inLength,
+                            (corner0.z - before.z) / inLength};
+      const double out[3] = {(block.target.x - corner0.x) / outLength,
+                             (block.target.y - corner0.y) / outLength,
+                             (block.target.z - corner0.z) / outLength};
+      const double turnCos = in[0] * out[0] + in[1] * out[1] + in[2] * out[2];  // 1 = straight on
+      if (turnCos >= 0.999999) {
+        corner = std::numeric_limits<double>::infinity();
+      } else if (turnCos > -0.999999) {
+        const SimPoint bend{out[0] - in[0], out[1] - in[1], out[2] - in[2]};
+        const double bendAccel = accelAlong({}, bend);
+        // Half the angle between the reversed incoming move and the outgoing one.
+        const double halfSin = std::sqrt((1 + turnCos) / 2);
+        corner = std::sqrt(std::max(0.0, bendAccel * settings_.value(11) * halfSin / (1 - halfSin)));
+      }
+    }
+  }
   planner_.push_back(block);
+  cornerLimit_.push_back(corner);
+}
+
+double MotionExecutor::plannedExitSpeed() const {
+  // From the newest block back to the running one: each must be able to stop by the end of the
+  // last, which ends at rest.
+  double exit = 0;
+  for (std::size_t k = planner_.size(); k-- > 1;) {
+    const MotionBlock& block = planner_[k];
+    const MotionBlock& before = planner_[k - 1];
+    if (!ramps(block) || !ramps(before)) return 0;
+    const SimPoint from = startOf(k);
+    const double reach =
+        std::sqrt(exit * exit + 2 * accelAlong(from, block.target) * distance(from, block.target));
+    exit =
+        std::min({cornerLimit_[k], rateOf(block, from) / 60.0, rateOf(before, startOf(k - 1)) / 60.0, reach});
+  }
+  return exit;
+}
+
+SpeedRamp MotionExecutor::remainingRamp() const {
+  const MotionBlock& block = planner_.front();
+  const Running& run = *running_;
+  return SpeedRamp(speed_, rateOf(block, run.start) / 60.0, plannedExitSpeed(),
+                   accelAlong(run.start, block.target), run.length * (1 - run.progress));
 }
 
 void MotionExecutor::startFront() {
@@ -43,14 +116,18 @@ void MotionExecutor::startFront() {
 
 double MotionExecutor::currentRate() const {
   if (!running_ || planner_.empty() || hold_) return 0;
-  const MotionBlock& block = planner_.front();
-  const Running& run = *running_;
-  if (run.length <= 0) return 0;
+  if (ramps(planner_.front())) return speed_ * 60;
+  return rateOf(planner_.front(), running_->start);
+}
+
+double MotionExecutor::rateOf(const MotionBlock& block, const SimPoint& from) const {
+  const double length = distance(from, block.target);
+  if (length <= 0) return 0;
   // The axes' maximum rates bound the move along its direction.
   double limit = std::numeric_limits<double>::infinity();
-  const double ux = std::fabs(block.target.x - run.start.x) / run.length;
-  const double uy = std::fabs(block.target.y - run.start.y) / run.length;
-  const double uz = std::fabs(block.target.z - run.start.z) / run.length;
+  const double ux = std::fabs(block.target.x - from.x) / length;
+  const double uy = std::fabs(block.target.y - from.y) / length;
+  const double uz = std::fabs(block.target.z - from.z) / length;
   if (ux > 1e-12) limit = std::min(limit, settings_.maxRateX() / ux);
   if (uy > 1e-12) limit = std::min(limit, settings_.maxRateY() / uy);
   if (uz > 1e-12) limit = std::min(limit, settings_.maxRateZ() / uz);
@@ -102,8 +179,8 @@ void MotionExecutor::appendBurn(const BurnSegment& piece, std::uint64_t key) {
   lastBurnKey_ = key;
 }
 
-void MotionExecutor::recordTravel(const MotionBlock& block, double from, double to, SimDuration dt) {
-  const double rate = currentRate();
+void MotionExecutor::recordTravel(const MotionBlock& block, double from, double to, SimDuration dt,
+                                  double rate) {
   const auto parts = static_cast<double>(block.power.size());
   for (qsizetype k = 0; k < block.power.size(); ++k) {
     const double a = std::max(from, static_cast<double>(k) / parts);
@@ -147,7 +224,8 @@ void MotionExecutor::recordSpot(SimDuration dt) {
 std::optional<SimDuration> MotionExecutor::timeToBlockEnd() const {
   if (planner_.empty() || hold_) return std::nullopt;
   if (!running_) return SimDuration(0);
-  const double remaining = durationUs(*running_) * (1 - running_->progress);
+  const double remaining = ramps(planner_.front()) ? remainingRamp().seconds() * 1e6 * timeScale_
+                                                   : durationUs(*running_) * (1 - running_->progress);
   return SimDuration(std::max<long long>(0, std::llround(std::ceil(remaining))));
 }
 
@@ -159,33 +237,72 @@ SimDuration MotionExecutor::advance(SimDuration dt) {
   if (!running_) startFront();
   const MotionBlock& block = planner_.front();
   Running& run = *running_;
+  if (ramps(block)) return advanceRamp(dt);
   const double total = durationUs(run);
   const double remaining = total * (1 - run.progress);
+  const double rate = currentRate();
   if (remaining <= static_cast<double>(dt.count())) {
     const SimDuration used(std::llround(std::ceil(remaining)));
-    recordTravel(block, run.progress, 1.0, used);
-    const double rate = currentRate();
-    position_ = block.target;
-    if (block.sourceEnd >= 0) lastSourceEnd_ = block.sourceEnd;
-    appliedMode_ = block.spindle;
-    appliedPower_ = blockPower(block, static_cast<double>(block.power.size() - 1), rate);
-    planner_.pop_front();
-    running_.reset();
-    if (stopping_) {
-      planner_.clear();
-      stopping_ = false;
-    }
+    recordTravel(block, run.progress, 1.0, used, rate);
+    finishFront(rate);
     return used;
   }
   const double next = run.progress + static_cast<double>(dt.count()) / total;
-  recordTravel(block, run.progress, next, dt);
+  recordTravel(block, run.progress, next, dt, rate);
   run.progress = next;
   position_ = pointAt(block, next);
   return dt;
 }
 
+SimDuration MotionExecutor::advanceRamp(SimDuration dt) {
+  const MotionBlock& block = planner_.front();
+  Running& run = *running_;
+  const SpeedRamp ramp = remainingRamp();
+  const double usPerSecond = 1e6 * timeScale_;
+  const double remainingUs = ramp.seconds() * usPerSecond;
+  const double left = run.length * (1 - run.progress);
+  if (remainingUs <= static_cast<double>(dt.count())) {
+    const SimDuration used(std::llround(std::ceil(remainingUs)));
+    // M4 follows the speed: the stretch burns as at its average speed.
+    const double average = ramp.seconds() > 0 ? left / ramp.seconds() * 60 : rateOf(block, run.start);
+    recordTravel(block, run.progress, 1.0, used, average);
+    speed_ = ramp.exitSpeed();
+    finishFront(average);
+    return used;
+  }
+  const double seconds = static_cast<double>(dt.count()) / usPerSecond;
+  double covered = 0;
+  double speed = 0;
+  ramp.after(seconds, covered, speed);
+  const double next = run.length > 0 ? std::min(1.0, run.progress + covered / run.length) : 1.0;
+  recordTravel(block, run.progress, next, dt, seconds > 0 ? covered / seconds * 60 : speed * 60);
+  run.progress = next;
+  speed_ = speed;
+  position_ = pointAt(block, next);
+  return dt;
+}
+
+void MotionExecutor::finishFront(double rate) {
+  const MotionBlock& block = planner_.front();
+  position_ = block.target;
+  if (block.sourceEnd >= 0) lastSourceEnd_ = block.sourceEnd;
+  appliedMode_ = block.spindle;
+  appliedPower_ = blockPower(block, static_cast<double>(block.power.size() - 1), rate);
+  planner_.pop_front();
+  cornerLimit_.pop_front();
+  running_.reset();
+  if (planner_.empty()) speed_ = 0;
+  if (stopping_) {
+    planner_.clear();
+    cornerLimit_.clear();
+    stopping_ = false;
+  }
+}
+
 void MotionExecutor::flush() {
   planner_.clear();
+  cornerLimit_.clear();
+  speed_ = 0;
   running_.reset();
   hold_ = false;
   stopping_ = false;
@@ -226,8 +343,11 @@ void MotionExecutor::stopJog(double accelX, double accelY, double accelZ) {
     for (double& power : decel.power) power *= decel.feed / block->feed;
   }
   planner_.clear();
+  cornerLimit_.clear();
   running_.reset();
+  speed_ = 0;
   planner_.push_back(decel);
+  cornerLimit_.push_back(0);
   stopping_ = true;
   lastBurnKey_ = 0;
 }

@@ -3,6 +3,7 @@
 #include "sim/burn_segment.h"
 #include "sim/grbl_settings.h"
 #include "sim/motion_block.h"
+#include "sim/speed_ramp.h"
 
 #include <deque>
 #include <optional>
@@ -10,13 +11,17 @@
 
 namespace orbel::sim {
 
-// GRBL's planner and stepper, without an acceleration model: blocks run one after another at their
-// nominal rate in simulated time, and every stretch travelled with the laser on goes to the burn map.
+// GRBL's planner and stepper in simulated time; every stretch travelled with the laser on goes to the
+// burn map. Without `accelerate` blocks run one after another at their nominal rate. With it, feed
+// and rapid moves speed up and slow down at the axes' accelerations ($120-$122): corners are taken
+// at the speed junction deviation ($11) allows, and the head always keeps enough room to stop by
+// the end of the blocks queued so far, as the controller's look-ahead does. Jogs and homing keep
+// their nominal rate either way.
 class MotionExecutor {
  public:
   static constexpr int kPlannerBlocks = 15;
 
-  MotionExecutor(const GrblSettings& settings, double timeScale);
+  MotionExecutor(const GrblSettings& settings, double timeScale, bool accelerate = false);
 
   int freeBlocks() const;
   bool full() const { return freeBlocks() == 0; }
@@ -30,7 +35,11 @@ class MotionExecutor {
   // Time until the running block ends; none when nothing moves.
   std::optional<SimDuration> timeToBlockEnd() const;
 
-  void setHold(bool hold) { hold_ = hold; }
+  // A hold stops the head where it is; it starts again from rest.
+  void setHold(bool hold) {
+    hold_ = hold;
+    if (hold) speed_ = 0;
+  }
   bool holding() const { return hold_; }
   // Stops at once where the head is and forgets every queued block.
   void flush();
@@ -67,16 +76,33 @@ class MotionExecutor {
   };
 
   void startFront();
+  SimDuration advanceRamp(SimDuration dt);
+  // The running block has reached its target: it leaves the planner.
+  void finishFront(double rate);
+  bool ramps(const MotionBlock& block) const;
+  // Nominal rate of a block started at `from`, mm/min, overrides applied.
+  double rateOf(const MotionBlock& block, const SimPoint& from) const;
+  double accelAlong(const SimPoint& from, const SimPoint& to) const;
+  // Start point of the k-th queued block.
+  SimPoint startOf(std::size_t k) const;
+  // The fastest the running block may end at, mm/s, so that every queued block can still stop.
+  double plannedExitSpeed() const;
+  // The speed profile of what is left of the running block (with `accelerate`).
+  SpeedRamp remainingRamp() const;
   double blockPower(const MotionBlock& block, double part, double rate) const;
   double durationUs(const Running& run) const;
-  void recordTravel(const MotionBlock& block, double from, double to, SimDuration dt);
+  void recordTravel(const MotionBlock& block, double from, double to, SimDuration dt, double rate);
   void recordSpot(SimDuration dt);
   SimPoint pointAt(const MotionBlock& block, double f) const;
   void appendBurn(const BurnSegment& piece, std::uint64_t key);
 
   const GrblSettings& settings_;
   double timeScale_;
+  bool accelerate_;
   std::deque<MotionBlock> planner_;
+  // Beside each queued block: the highest speed its corner with the block before allows, mm/s.
+  std::deque<double> cornerLimit_;
+  double speed_ = 0;  // mm/s, with `accelerate`
   std::optional<Running> running_;
   SimPoint position_;
   bool hold_ = false;

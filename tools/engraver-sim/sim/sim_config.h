@@ -85,6 +85,10 @@ struct SimConfig {
   bool mistCoolant = false;
   // Motion takes its feed-rate time multiplied by this; 0 = instantaneous.
   double timeScale = 1.0;
+  // Feed and rapid moves accelerate and decelerate as the controller's planner makes them
+  // ($120-$122, junction deviation $11, look-ahead over the queued blocks); off, they run at their
+  // nominal rate from start to end.
+  bool acceleration = false;
   // How fast the board stores received job bytes, bytes per second; 0 = at once. A host that sends
   // faster than this overflows the board's frame buffer of `flowBufferBytes`.
   std::int64_t flashWriteRate = 0;

@@ -45,6 +45,9 @@ const QList<Switch>& switches() {
        "built with mist coolant: $I lists option M and M7 is taken (a plain board refuses M7 "
        "without it)"},
       {"time-scale", "F", "motion takes its feed-rate time times F; 0 = instantaneous (default 1)"},
+      {"accel", "",
+       "feed and rapid moves speed up and slow down at $120-$122 with junction deviation $11 and the "
+       "planner's look-ahead (default: at their nominal rate throughout)"},
       {"flash-rate", "BYTES/S", "how fast received job bytes are written to flash; 0 = at once (default 0)"},
       {"flow-buffer", "BYTES", "board buffer for received job bytes awaiting the flash (default 8192)"},
       {"mcu-flash", "BASE:BYTES",
@@ -235,6 +238,8 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString&
       c.uartBaud = static_cast<int>(*v);
     } else if (arg == QLatin1String("mist")) {
       c.mistCoolant = true;
+    } else if (arg == QLatin1String("accel")) {
+      c.acceleration = true;
     } else if (arg == QLatin1String("time-scale")) {
       c.timeScale = value.toDouble(&okDouble);
       if (!okDouble || c.timeScale < 0) return bad();
