@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "connection/device/device_session.h"
+#include "connection/device/grbl_profile.h"
 #include "core/settings/settings_cubit.h"
 #include "core/state/holder_registry.h"
 #include "core/theme/app_colors.h"
@@ -13,6 +15,7 @@
 #include "core/ui/screen_timers.h"
 #include "design/canvas/burn_trace.h"
 #include "design/model/document_cubit.h"
+#include "design/motion/motion_profile.h"
 #include "features/about/about_page.h"
 #include "features/app_update/app_channel.h"
 #include "features/app_update/app_update_cubit.h"
@@ -53,6 +56,16 @@ QWidget* makeHomePage(HolderRegistry& holders, QWidget* parent) {
   deps.connection = &holders.get<ConnectionCubit>();
   deps.runtime = &holders.get<GrblRuntimeCubit>();
   if (holders.isRegistered<BurnTrace>()) deps.burns = &holders.get<BurnTrace>();
+  // Jobs are timed with the connected machine's accelerations; the maker's defaults otherwise.
+  deps.motionProfile = [connection = deps.connection]() -> std::optional<MotionProfile> {
+    const std::shared_ptr<DeviceSession> session = connection->session();
+    if (!session || connection->state().phase != ConnectionPhase::connected) return std::nullopt;
+    GrblProfile seen;
+    seen.accelX = session->accelX();
+    seen.accelY = session->accelY();
+    seen.accelZ = session->accelZ();
+    return MotionProfile::fromCachedProfile(seen);
+  };
   deps.showNote = [parent](const QString& text, int ms) {
     NoticeBar::of(parent).showNotice(text, std::chrono::milliseconds(ms));
   };
