@@ -30,7 +30,13 @@ constexpr Glyph kGlyphs[] = {
     {AppIcon::warning, 0xe002},        {AppIcon::error, 0xe000},
     {AppIcon::check, 0xe5ca},          {AppIcon::expandMore, 0xe5cf},
     {AppIcon::expandLess, 0xe5ce},     {AppIcon::chevronLeft, 0xe5cb},
-    {AppIcon::chevronRight, 0xe5cc},
+    {AppIcon::chevronRight, 0xe5cc},   {AppIcon::play, 0xe037},
+    {AppIcon::playOutline, 0xe039},    {AppIcon::pause, 0xe034},
+    {AppIcon::stop, 0xe047},           {AppIcon::save, 0xe161},
+    {AppIcon::syncProblem, 0xe629},    {AppIcon::description, 0xe873},
+    {AppIcon::checkCircle, 0xe86c},    {AppIcon::arrowUpward, 0xe5d8},
+    {AppIcon::arrowDownward, 0xe5db},  {AppIcon::arrowForward, 0xe5c8},
+    {AppIcon::arrowLeftward, 0xe5c4},
 };
 
 class GlyphIconEngine : public QIconEngine {
