@@ -26,5 +26,6 @@ std::vector<GalleryScene> shellScenes();
 std::vector<GalleryScene> deviceScenes();
 std::vector<GalleryScene> homeScenes();
 std::vector<GalleryScene> firmwareScenes();
+std::vector<GalleryScene> jobScenes();
 
 }  // namespace orbel::gallery

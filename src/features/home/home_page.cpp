@@ -359,7 +359,9 @@ bool HomePage::consumeBack() {
 }
 
 bool HomePage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == canvasArea_ && event->type() == QEvent::Resize) {
+  // A layout request comes when an overlay's size hint changed (the start control turning into a
+  // job card and back).
+  if (watched == canvasArea_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
     layoutOverlays();
   } else if (watched == veil_ && event->type() == QEvent::MouseButtonPress) {
     setRailOpen(false);

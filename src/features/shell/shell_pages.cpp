@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "core/async/detached.h"
 #include "core/settings/settings_cubit.h"
 #include "core/state/holder_registry.h"
 #include "core/theme/app_colors.h"
@@ -22,6 +23,10 @@
 #include "features/device/grbl_runtime_cubit.h"
 #include "features/firmware/firmware_cubit.h"
 #include "features/home/home_page.h"
+#include "features/job/job_flows.h"
+#include "features/job/job_settings_dialog.h"
+#include "features/job/position_preview_dialog.h"
+#include "features/job/start_job_button.h"
 #include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 
@@ -55,6 +60,42 @@ QWidget* makeHomePage(HolderRegistry& holders, QWidget* parent) {
   if (holders.isRegistered<BurnTrace>()) deps.burns = &holders.get<BurnTrace>();
   deps.showNote = [parent](const QString& text, int ms) {
     NoticeBar::of(parent).showNotice(text, std::chrono::milliseconds(ms));
+  };
+  JobContext context{holders.get<DocumentCubit>(), holders.get<SettingsCubit>(),
+                     holders.get<ConnectionCubit>(), holders.get<GrblRuntimeCubit>()};
+  context.notice = [parent](const QString& text) { NoticeBar::of(parent).showNotice(text); };
+  // The flows live as long as the window's page area; their dialogs open over it.
+  QPointer<JobFlows> flows = new JobFlows(std::move(context), parent);
+  flows->setObjectName(QStringLiteral("JobFlows"));
+  deps.importGcode = [flows] {
+    if (flows) runDetached(flows->pickAndSendGcodeFile());
+  };
+  deps.openGcodeFile = [flows](const QString& path) {
+    if (flows) runDetached(flows->sendGcodeFileFromPath(path));
+  };
+  deps.previewPositions = [flows, parent](const std::vector<QString>& ids) {
+    if (flows) PositionPreviewDialog::present(flows->context(), ids, parent);
+  };
+  deps.makeStartButton = [flows, parent, &holders](QWidget* area) -> QWidget* {
+    StartJobButton::Actions actions;
+    actions.start = [flows] {
+      if (flows) runDetached(flows->start());
+    };
+    actions.sendToDevice = [flows] {
+      if (flows) runDetached(flows->sendToDevice());
+    };
+    actions.saveToFile = [flows] {
+      if (flows) runDetached(flows->saveToFile());
+    };
+    actions.positionPreview = [flows, parent] {
+      if (flows) PositionPreviewDialog::previewOutputElements(flows->context(), parent);
+    };
+    actions.jobSettings = [parent, &holders] {
+      auto* dialog = new JobSettingsDialog(holders.get<SettingsCubit>(), parent);
+      dialog->setAttribute(Qt::WA_DeleteOnClose);
+      dialog->open();
+    };
+    return new StartJobButton(holders.get<GrblRuntimeCubit>(), std::move(actions), {}, area);
   };
   return new HomePage(std::move(deps), parent);
 }
