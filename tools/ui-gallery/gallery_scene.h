@@ -23,5 +23,6 @@ std::vector<GalleryScene> allScenes();
 
 // The scenes of each feature (one file each).
 std::vector<GalleryScene> shellScenes();
+std::vector<GalleryScene> contentScenes();
 
 }  // namespace orbel::gallery

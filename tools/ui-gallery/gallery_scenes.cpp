@@ -4,7 +4,7 @@ namespace orbel::gallery {
 
 std::vector<GalleryScene> allScenes() {
   std::vector<GalleryScene> scenes;
-  for (auto make : {&shellScenes}) {
+  for (auto make : {&shellScenes, &contentScenes}) {
     for (GalleryScene& scene : make()) scenes.push_back(std::move(scene));
   }
   return scenes;

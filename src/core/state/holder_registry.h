@@ -52,6 +52,12 @@ class HolderRegistry {
     return *object;
   }
 
+  // Whether get<T>() can answer: an instance or a factory is registered.
+  template <typename T>
+  bool has() const {
+    return instances_.count(typeid(T)) > 0 || factories_.count(typeid(T)) > 0;
+  }
+
   template <typename T>
   bool isCreated() const {
     return instances_.count(typeid(T)) > 0;
