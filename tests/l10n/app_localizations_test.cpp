@@ -54,10 +54,10 @@ TEST(AppLocalizationsTest, HasAllKeysOfTheCatalogue) {
   // The 560 screen texts plus the speed group name of the settings table, the home and About
   // page texts, the questions before quitting, the settings-reset notice, the firmware screens'
   // note on a machine too busy to flash, and the texts of the design file, the G-code build and
-  // orbel-gcode, and the home page's delete, not-connected and advanced-section texts, and the device page's simulated engraver and permission texts, and the job screens' stop, estimate, G-code file
-  // rows and online end-state texts.
-  EXPECT_EQ(allMessages().size(), 661u);
-  EXPECT_EQ(l10n::kMessageKeyCount, 661u);
+  // orbel-gcode, and the home page's delete, not-connected and advanced-section texts, and the device page's
+  // simulated engraver and permission texts, and the project menu and questions.
+  EXPECT_EQ(allMessages().size(), 681u);
+  EXPECT_EQ(l10n::kMessageKeyCount, 681u);
 }
 
 TEST(AppLocalizationsTest, EveryTextIsNonEmptyInEveryLanguage) {

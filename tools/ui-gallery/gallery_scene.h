@@ -27,5 +27,6 @@ std::vector<GalleryScene> deviceScenes();
 std::vector<GalleryScene> homeScenes();
 std::vector<GalleryScene> firmwareScenes();
 std::vector<GalleryScene> jobScenes();
+std::vector<GalleryScene> contentScenes();
 
 }  // namespace orbel::gallery

@@ -13,11 +13,14 @@
 #include "core/ui/notice_bar.h"
 #include "core/ui/screen_timers.h"
 #include "design/canvas/burn_trace.h"
+#include "design/font/font_preview.h"
+#include "design/font/font_service.h"
 #include "design/model/document_cubit.h"
 #include "features/about/about_page.h"
 #include "features/app_update/app_channel.h"
 #include "features/app_update/app_update_cubit.h"
 #include "features/app_update/app_update_dialog.h"
+#include "features/content/content_importer.h"
 #include "features/device/connection_cubit.h"
 #include "features/device/device_page.h"
 #include "features/device/grbl_runtime_cubit.h"
@@ -27,10 +30,19 @@
 #include "features/job/job_settings_dialog.h"
 #include "features/job/position_preview_dialog.h"
 #include "features/job/start_job_button.h"
+#include "features/project/project_controller.h"
 #include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 
 namespace orbel {
+
+namespace {
+
+QCoro::Task<void> openProjectFile(ProjectController& projects, QString path) {
+  co_await projects.openPath(path);
+}
+
+}  // namespace
 
 PlaceholderPage::PlaceholderPage(const QString& objectName,
                                  std::function<QString(const AppLocalizations&)> title, QWidget* parent)
@@ -97,7 +109,38 @@ QWidget* makeHomePage(HolderRegistry& holders, QWidget* parent) {
     };
     return new StartJobButton(holders.get<GrblRuntimeCubit>(), std::move(actions), {}, area);
   };
-  return new HomePage(std::move(deps), parent);
+  // The content tools; dialogs and notes hang on the window, which outlives the rail's menus.
+  QPointer<QWidget> anchor = parent;
+  ContentImporter::Context content{holders.get<DocumentCubit>(), holders.get<SettingsCubit>(),
+                                   FontService::instance(), FontPreview::instance(),
+                                   parent ? parent->window() : nullptr};
+  content.note = [anchor](const QString& text) {
+    if (anchor) NoticeBar::of(anchor).showNotice(text, std::chrono::seconds(2));
+  };
+  content.openProject = [&holders](const QString& path) {
+    if (holders.isRegistered<ProjectController>())
+      runDetached(openProjectFile(holders.get<ProjectController>(), path));
+  };
+  auto* importer = new ContentImporter(std::move(content));
+  QPointer<ContentImporter> tools(importer);
+  deps.addText = [tools] {
+    if (tools) runDetached(tools->addTextTool());
+  };
+  deps.importImage = [tools] {
+    if (tools) runDetached(tools->importImageTool());
+  };
+  deps.importDxf = [tools] {
+    if (tools) runDetached(tools->importDxfTool());
+  };
+  deps.editElement = [tools](const ElementPtr& element) {
+    if (tools) runDetached(tools->editElement(element));
+  };
+  deps.dropFiles = [tools](const QStringList& paths) {
+    if (tools) runDetached(tools->dropFiles(paths));
+  };
+  auto* page = new HomePage(std::move(deps), parent);
+  importer->setParent(page);
+  return page;
 }
 
 QWidget* makeDevicePage(HolderRegistry& holders, QWidget* parent) {
