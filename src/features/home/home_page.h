@@ -54,8 +54,6 @@ class HomePage : public QWidget, public BackHandler {
     std::function<void()> addText;
     std::function<void()> importDxf;
     std::function<void()> importGcode;
-    // Sends a G-code file (dropped on the window) to the device as it is.
-    std::function<void(const QString& path)> openGcodeFile;
     std::function<void()> homing;
     // Asks whether to home now; a message box unless replaced.
     std::function<bool(QWidget* parent)> askHoming;
