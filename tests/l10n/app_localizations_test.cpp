@@ -54,9 +54,10 @@ TEST(AppLocalizationsTest, HasAllKeysOfTheCatalogue) {
   // The 560 screen texts plus the speed group name of the settings table, the home and About
   // page texts, the questions before quitting, the settings-reset notice, the firmware screens'
   // note on a machine too busy to flash, and the texts of the design file, the G-code build and
-  // orbel-gcode, and the home page's delete, not-connected and advanced-section texts, and the device page's simulated engraver and permission texts.
-  EXPECT_EQ(allMessages().size(), 630u);
-  EXPECT_EQ(l10n::kMessageKeyCount, 630u);
+  // orbel-gcode, and the home page's delete, not-connected and advanced-section texts, and the device page's
+  // simulated engraver and permission texts, and the drawing import and tracing texts.
+  EXPECT_EQ(allMessages().size(), 645u);
+  EXPECT_EQ(l10n::kMessageKeyCount, 645u);
 }
 
 TEST(AppLocalizationsTest, EveryTextIsNonEmptyInEveryLanguage) {
