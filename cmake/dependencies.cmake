@@ -1,5 +1,5 @@
 # Every dependency comes from Debian packages (see scripts/lib/packages.sh).
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Concurrent Bluetooth)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Concurrent Bluetooth Svg)
 if(ORBEL_APP)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
 endif()
@@ -9,6 +9,9 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(SERIALPORT REQUIRED IMPORTED_TARGET libserialport)
 # polyclipping's .pc file carries an empty version; ask for the module only.
 pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
+# potrace ships no pkg-config file: the header (in the system's include folder) and the library.
+find_path(POTRACE_INCLUDE_DIR potracelib.h REQUIRED)
+find_library(POTRACE_LIBRARY potrace REQUIRED)
 if(ORBEL_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)

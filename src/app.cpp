@@ -1,8 +1,10 @@
 #include "app.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
+#include <QMenuBar>
 #include <QTimer>
 
 #include "connection/device/grbl_profile_cache.h"
@@ -12,6 +14,7 @@
 #include "core/logging/app_logger.h"
 #include "core/paths/app_paths.h"
 #include "core/ui/appearance_controller.h"
+#include "core/ui/notice_bar.h"
 #include "core/ui/qt_file_dialogs.h"
 #include "core/window/window_placement_service.h"
 #include "design/canvas/burn_trace.h"
@@ -22,6 +25,8 @@
 #include "features/device/connection_cubit.h"
 #include "features/device/grbl_runtime_cubit.h"
 #include "features/firmware/firmware_cubit.h"
+#include "features/project/project_controller.h"
+#include "features/project/project_cubit.h"
 #include "features/shell/app_shell.h"
 #include "l10n/app_localizations.h"
 #include "transport/simulated_engraver_transport.h"
@@ -129,6 +134,10 @@ void Application::start() {
   });
   // Made now, so it follows the connection from the first device on.
   holders_.get<FirmwareCubit>();
+  holders_.registerFactory<ProjectCubit>([dataDir](HolderRegistry& registry) {
+    return std::make_unique<ProjectCubit>(registry.get<DocumentCubit>(),
+                                          ProjectCubit::Dependencies{dataDir, {}});
+  });
 
   window_ = std::make_unique<QMainWindow>();
   // Language, title and theme follow the settings from here on.
@@ -150,13 +159,45 @@ void Application::start() {
 
   fileDialogs_ = std::make_unique<QtFileDialogs>(window_.get());
   setFileDialogs(fileDialogs_.get());
+  makeProjects();
   root_ = new RuvaApp(holders_);
   window_->setCentralWidget(root_);
-  // Quitting while the machine works asks first.
-  placement_->setCloseGuard([shell = &root_->shell()] { return shell->confirmClose(); });
+  // Quitting while the machine works asks first, then about unsaved changes of the design.
+  placement_->setCloseGuard([shell = &root_->shell(), projects = projects_.get()] {
+    return shell->confirmClose() && projects->mayClose();
+  });
   watchFirstFrame();
   window_->show();
   stage(QStringLiteral("界面启动调用已返回"));
+  startProjects();
+}
+
+void Application::makeProjects() {
+  ProjectController::Context context{holders_.get<ProjectCubit>(), window_.get()};
+  context.setTitlePrefix = [appearance = appearance_.get()](const QString& prefix) {
+    appearance->setTitlePrefix(prefix);
+  };
+  context.note = [this](const QString& text) {
+    if (root_) root_->shell().notices().showNotice(text, std::chrono::seconds(3));
+  };
+  context.closeWindow = [window = window_.get()] { window->close(); };
+  projects_ = std::make_unique<ProjectController>(std::move(context));
+  holders_.registerInstance(projects_.get());
+  window_->menuBar()->addMenu(projects_->menu(window_.get()));
+}
+
+void Application::startProjects() {
+  // A recovery copy is offered first; a project named on the command line opens after it.
+  QCommandLineParser parser;
+  parser.addPositionalArgument(QStringLiteral("design"), QStringLiteral("a design file to open"));
+  parser.parse(QCoreApplication::arguments());
+  const QStringList files = parser.positionalArguments();
+  const QString path = files.isEmpty() ? QString() : files.first();
+  auto run = [](ProjectController* projects, QString path) -> QCoro::Task<void> {
+    co_await projects->offerRecovery();
+    if (!path.isEmpty()) co_await projects->openPath(path);
+  };
+  runDetached(run(projects_.get(), path));
 }
 
 void Application::watchFirstFrame() {

@@ -15,6 +15,7 @@ namespace orbel {
 class AppShell;
 class AppearanceController;
 class FileDialogs;
+class ProjectController;
 class WindowPlacementService;
 
 // The root view of the user interface: the shell with its pages.
@@ -47,6 +48,8 @@ class Application {
  private:
   void stage(const QString& text);
   void watchFirstFrame();
+  void makeProjects();
+  void startProjects();
 
   QElapsedTimer stopwatch_;
   // The store outlives the holder that writes through it.
@@ -59,6 +62,8 @@ class Application {
   std::unique_ptr<WindowPlacementService> placement_;
   std::unique_ptr<AppearanceController> appearance_;
   std::unique_ptr<FileDialogs> fileDialogs_;
+  // Opens, saves and titles the design; before the holders it reads go.
+  std::unique_ptr<ProjectController> projects_;
 };
 
 // The program: creates the Qt application, runs start-up and the event loop.

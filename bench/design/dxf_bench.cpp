@@ -106,4 +106,63 @@ void BM_ReadTenMegabyteDxfFromText(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTenMegabyteDxfFromText)->Unit(benchmark::kMillisecond);
 
+// 100,000 entities of a drawing in inches with a layer table and blocks: lines, circles and
+// closed polylines on layers with colours by layer, and block references (each counted as one
+// entity, placing a block of two) turned and mirrored.
+const std::string& blockDrawing() {
+  static const std::string text = [] {
+    Writer w;
+    w.pair(0, "SECTION"), w.pair(2, "HEADER"), w.pair(9, "$INSUNITS"), w.pair(70, "1"), w.pair(0, "ENDSEC");
+    w.pair(0, "SECTION"), w.pair(2, "TABLES"), w.pair(0, "TABLE"), w.pair(2, "LAYER");
+    const char* layers[] = {"0", "CUT", "ENGRAVE", "SCORE", "HIDDEN"};
+    for (int k = 0; k < 5; ++k) {
+      w.pair(0, "LAYER"), w.pair(2, layers[k]), w.pair(70, k == 4 ? "1" : "0");
+      w.num(62, k + 1);
+    }
+    w.pair(0, "ENDTAB"), w.pair(0, "ENDSEC");
+    w.pair(0, "SECTION"), w.pair(2, "BLOCKS"), w.pair(0, "BLOCK"), w.pair(8, "0"), w.pair(2, "HOLE");
+    w.pair(70, "0"), w.num(10, 0.5), w.num(20, 0.5);
+    w.pair(0, "CIRCLE"), w.pair(8, "0"), w.num(10, 0.5), w.num(20, 0.5), w.num(40, 0.1);
+    w.pair(0, "LINE"), w.pair(8, "CUT"), w.num(10, 0), w.num(20, 0), w.num(11, 1), w.num(21, 1);
+    w.pair(0, "ENDBLK"), w.pair(0, "ENDSEC");
+    w.pair(0, "SECTION"), w.pair(2, "ENTITIES");
+    for (int i = 0; i < 100'000; ++i) {
+      const double x = (i % 300) * 0.1, y = (i / 300) * 0.1;
+      const char* layer = layers[1 + i % 4];
+      switch (i % 4) {
+        case 0:
+          w.pair(0, "LINE"), w.pair(8, layer), w.num(10, x), w.num(20, y), w.num(11, x + 0.05), w.num(21, y);
+          break;
+        case 1:
+          w.pair(0, "CIRCLE"), w.pair(8, layer), w.num(10, x), w.num(20, y), w.num(40, 0.03);
+          break;
+        case 2:
+          w.pair(0, "LWPOLYLINE"), w.pair(8, layer), w.pair(90, "4"), w.pair(70, "1");
+          for (int k = 0; k < 4; ++k) w.num(10, x + (k % 2) * 0.05), w.num(20, y + (k / 2) * 0.05);
+          break;
+        default:
+          w.pair(0, "INSERT"), w.pair(8, layer), w.pair(2, "HOLE"), w.num(10, x), w.num(20, y);
+          w.num(41, i % 8 == 3 ? -0.05 : 0.05), w.num(42, 0.05), w.num(50, i % 360);
+          break;
+      }
+    }
+    w.pair(0, "ENDSEC"), w.pair(0, "EOF");
+    return w.out;
+  }();
+  return text;
+}
+
+void BM_Read100kEntitiesWithBlocksLayersAndUnits(benchmark::State& state) {
+  const std::string& text = blockDrawing();
+  size_t entities = 0;
+  for (auto _ : state) {
+    const orbel::DxfParseResult result = orbel::DxfLoader::parseUtf8(text);
+    entities = result.entities.size();
+    benchmark::DoNotOptimize(entities);
+  }
+  state.counters["MB"] = double(text.size()) / 1e6;
+  state.counters["outlines"] = double(entities);
+}
+BENCHMARK(BM_Read100kEntitiesWithBlocksLayersAndUnits)->Unit(benchmark::kMillisecond);
+
 }  // namespace

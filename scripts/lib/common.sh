@@ -11,7 +11,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-connectivity-dev qt6-svg-dev qt6-image-formats-plugins
   qt6-translations-l10n qt6-l10n-tools qcoro-qt6-dev
-  libserialport-dev libpolyclipping-dev nlohmann-json3-dev
+  libserialport-dev libpolyclipping-dev libpotrace-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   fonts-dejavu-core fonts-cantarell fonts-wqy-microhei fonts-noto-cjk

@@ -55,9 +55,9 @@ TEST(AppLocalizationsTest, HasAllKeysOfTheCatalogue) {
   // page texts, the questions before quitting, the settings-reset notice, the firmware screens'
   // note on a machine too busy to flash, and the texts of the design file, the G-code build and
   // orbel-gcode, and the home page's delete, not-connected and advanced-section texts, and the device page's
-  // simulated engraver and permission texts, and the job preview and estimate texts, and the baud rate label.
-  EXPECT_EQ(allMessages().size(), 651u);
-  EXPECT_EQ(l10n::kMessageKeyCount, 651u);
+  // simulated engraver and permission texts, and the drawing import and tracing texts.
+  EXPECT_EQ(allMessages().size(), 696u);
+  EXPECT_EQ(l10n::kMessageKeyCount, 696u);
 }
 
 TEST(AppLocalizationsTest, EveryTextIsNonEmptyInEveryLanguage) {

@@ -1,6 +1,7 @@
 #include "pty_server.h"
 
 #include "sim/engraver_sim.h"
+#include "sim_record.h"
 
 #include "connection/transport/serial_baud_rate.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace orbel::sim {
 
@@ -81,6 +83,11 @@ int servePty(const SimOptions& options) {
   if (master < 0) return 1;
 
   EngraverSim sim(options.config);
+  std::optional<SimRecord> record;
+  if (!options.recordPath.isEmpty()) {
+    record.emplace(options.recordPath);
+    record->update(sim, true);
+  }
   bool linkDown = false;
   int misheardRate = -1;
   // A line whose two ends run at different rates carries only garbage: nothing gets across, and
@@ -156,11 +163,13 @@ int servePty(const SimOptions& options) {
         continue;
       }
     }
+    if (record) record->update(sim);
     if (sim.hungUp()) {
       std::fprintf(stderr, "engraver-sim: hanging up as told\n");
       break;
     }
   }
+  if (record) record->update(sim, true);
   if (slave >= 0) ::close(slave);
   ::close(master);
   return 0;

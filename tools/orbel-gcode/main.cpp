@@ -1,28 +1,34 @@
 // orbel-gcode: writes the G-code program of a design file, exactly the bytes the application
 // would stream or upload for it, so jobs can be generated from scripts and measured. It builds
-// with the application's own builder and limits, and speaks the user's language. With --estimate
+// with the application's own builder and limits, and speaks the user's language. A DXF or SVG
+// drawing stands in for a design as its import would read it: one vector group per colour,
+// with the group settings given by switches, at the drawing's own coordinates. With --estimate
 // it prints instead one JSON object with the job's running time on a controller with the given
 // "$$" settings (or the maker's defaults), its burn and travel lengths and its bounds; FILE is a
-// design (*.orbel) or a G-code program.
+// design, a drawing or a G-code program.
 //
-//   orbel-gcode DESIGN.orbel [--park X,Y] [--tolerance MM] [-o OUT]
-//   orbel-gcode --estimate FILE [--grbl-settings DUMP] [--park X,Y] [--tolerance MM] [-o OUT]
+//   orbel-gcode DESIGN.orbel|DRAWING.dxf|DRAWING.svg [--park X,Y] [--tolerance MM] [-o OUT]
+//               [--power PCT] [--speed MM/MIN] [--passes N] [--fill] [--interval MM]
+//   orbel-gcode --estimate FILE [--grbl-settings DUMP] [the same switches]
 //
 // Exit status: 0 program (or estimate) written; 1 none written; 2 wrong arguments; 3 written but
 // elements of the design left out. Every reason goes to standard error.
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <QStringList>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <variant>
 
 #include "connection/protocol/grbl/grbl_config.h"
 #include "core/locale/locale_resolver.h"
+#include "design/dxf/dxf_units.h"
 #include "design/gcode/gcode_build_error.h"
 #include "design/gcode/gcode_build_result.h"
 #include "design/gcode/gcode_builder.h"
@@ -30,6 +36,9 @@
 #include "design/geometry/curve_tolerance.h"
 #include "design/io/design_file.h"
 #include "design/io/design_file_error.h"
+#include "design/io/import_file_kind.h"
+#include "design/io/vector_import.h"
+#include "design/model/group_settings.h"
 #include "design/motion/job_estimate_json.h"
 #include "design/motion/job_time_estimator.h"
 #include "design/motion/motion_profile.h"
@@ -64,6 +73,9 @@ int usage(const QString& problem) {
           .toUtf8();
   std::fputs(help.constData(), stderr);
   std::fputc('\n', stderr);
+  const QByteArray drawingHelp = texts().gcodeToolDrawingUsage().toUtf8();
+  std::fputs(drawingHelp.constData(), stderr);
+  std::fputc('\n', stderr);
   return kUsageError;
 }
 
@@ -81,16 +93,26 @@ struct Options {
   orbel::Point park;
   double tolerance = orbel::CurveTolerance::kDefaultMm;
   QString output;
+  orbel::GroupSettings group;  // for the groups of a drawing
 };
+
+// A number of a group switch within its range.
+std::optional<double> groupValue(const QString& text, double min, double max) {
+  const auto v = finiteNumber(text);
+  if (!v || *v < min || *v > max) return std::nullopt;
+  return v;
+}
 
 // The options, or the exit code of a usage error already reported.
 std::variant<Options, int> parse(const QStringList& args) {
   Options options;
   for (int i = 0; i < args.size(); ++i) {
     const QString& arg = args[i];
-    const bool takesValue = arg == QLatin1String("--park") || arg == QLatin1String("--tolerance") ||
-                            arg == QLatin1String("-o") || arg == QLatin1String("--estimate") ||
-                            arg == QLatin1String("--grbl-settings");
+    const bool groupSwitch = arg == QLatin1String("--power") || arg == QLatin1String("--speed") ||
+                             arg == QLatin1String("--passes") || arg == QLatin1String("--interval");
+    const bool takesValue = groupSwitch || arg == QLatin1String("--park") ||
+                            arg == QLatin1String("--tolerance") || arg == QLatin1String("-o") ||
+                            arg == QLatin1String("--estimate") || arg == QLatin1String("--grbl-settings");
     if (takesValue && i + 1 >= args.size()) return usage(texts().gcodeToolNeedsValue(arg));
     if (arg == QLatin1String("--park")) {
       const QStringList xy = args[++i].split(QLatin1Char(','));
@@ -105,6 +127,24 @@ std::variant<Options, int> parse(const QStringList& args) {
                                                    number(orbel::CurveTolerance::kMaxMm), args[i]));
       }
       options.tolerance = *mm;
+    } else if (groupSwitch) {
+      const QString& value = args[++i];
+      std::optional<double> v;
+      if (arg == QLatin1String("--power")) {
+        if ((v = groupValue(value, 0, 100))) options.group.power = *v;
+      } else if (arg == QLatin1String("--speed")) {
+        if ((v = groupValue(value, 1, 100'000))) options.group.feedRate = *v;
+      } else if (arg == QLatin1String("--passes")) {
+        if ((v = groupValue(value, 1, 1000)) && *v == std::floor(*v))
+          options.group.loopCount = int(*v);
+        else
+          v.reset();
+      } else if ((v = groupValue(value, 0.01, 10))) {
+        options.group.scanInterval = *v;
+      }
+      if (!v) return usage(texts().gcodeToolBadGroupValue(arg, value));
+    } else if (arg == QLatin1String("--fill")) {
+      options.group.fill = true;
     } else if (arg == QLatin1String("-o")) {
       options.output = args[++i];
     } else if (arg == QLatin1String("--grbl-settings")) {
@@ -143,14 +183,56 @@ bool writeAll(const QByteArray& bytes, const QString& path) {
   return true;
 }
 
-// The program of the design, or the exit code of a failure already reported.
-std::variant<QByteArray, int> program(const Options& options, std::vector<orbel::LeftOutElement>& leftOut) {
-  orbel::DesignFileRead read;
-  try {
-    read = orbel::DesignFile::load(options.design);
-  } catch (const orbel::DesignFileError& e) {
-    say(e.text());
+// The drawing as a design, or the exit code of a failure already reported. What the drawing
+// holds that does not become outlines is said, and counts as left out.
+std::variant<orbel::DesignDocument, int> drawing(const Options& options, orbel::ImportFileKind kind,
+                                                 bool& partsLeftOut) {
+  const orbel::VectorImportResult read = orbel::VectorImport::readFile(options.design, kind);
+  if (read.failure) {
+    switch (*read.failure) {
+      case orbel::VectorImportFailure::unreadableFile:
+        say(texts().gcodeToolDrawingUnreadable(options.design));
+        break;
+      case orbel::VectorImportFailure::notSvg:
+        say(texts().importSvgNotReadable());
+        break;
+      case orbel::VectorImportFailure::svgTooLarge:
+      case orbel::VectorImportFailure::svgTooComplex:
+        say(texts().importSvgTooComplex());
+        break;
+    }
     return kFailure;
+  }
+  if (read.dxfUnitsCode != 0) say(texts().importUnitsConverted(orbel::DxfUnits::symbol(read.dxfUnitsCode)));
+  if (read.skippedCount > 0) {
+    partsLeftOut = true;
+    say(kind == orbel::ImportFileKind::svg
+            ? texts().importSvgUnsupported(read.skippedCount, read.skippedSummary)
+            : texts().importDxfUnsupported(read.skippedCount, read.skippedSummary));
+  }
+  if (read.entities.empty()) {
+    say(texts().importDxfNoEntities());
+    return kFailure;
+  }
+  return orbel::VectorImport::document(read.entities, options.group);
+}
+
+// The program of the design, or the exit code of a failure already reported.
+std::variant<QByteArray, int> program(const Options& options, std::vector<orbel::LeftOutElement>& leftOut,
+                                      bool& partsLeftOut) {
+  orbel::DesignFileRead read;
+  const std::optional<orbel::ImportFileKind> kind = orbel::ImportFileKinds::of(options.design);
+  if (kind && orbel::ImportFileKinds::isDrawing(*kind)) {
+    auto document = drawing(options, *kind, partsLeftOut);
+    if (const int* code = std::get_if<int>(&document)) return *code;
+    read.document = std::get<orbel::DesignDocument>(std::move(document));
+  } else {
+    try {
+      read = orbel::DesignFile::load(options.design);
+    } catch (const orbel::DesignFileError& e) {
+      say(e.text());
+      return kFailure;
+    }
   }
   if (read.newerSchema) say(texts().designFileNewerSchema());
   if (read.skippedGroups > 0) say(texts().designFileSkippedGroups(read.skippedGroups));
@@ -167,8 +249,11 @@ std::variant<QByteArray, int> program(const Options& options, std::vector<orbel:
   return orbel::gcodeDeviceBytes(text);
 }
 
+// A design or a drawing, built into a program; anything else is taken as a G-code program.
 bool isDesign(const QString& path) {
-  return path.endsWith(QLatin1String(".orbel"), Qt::CaseInsensitive);
+  const std::optional<orbel::ImportFileKind> kind = orbel::ImportFileKinds::of(path);
+  return path.endsWith(QLatin1String(".orbel"), Qt::CaseInsensitive) ||
+         (kind && orbel::ImportFileKinds::isDrawing(*kind));
 }
 
 // The whole file, or none after saying why.
@@ -202,8 +287,24 @@ std::variant<orbel::MotionProfile, int> motionProfile(const Options& options) {
 
 }  // namespace
 
+// The SVG reader paints into a recording device, which needs the GUI application (never a
+// window); everything else runs without it.
+bool readsSvg(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (orbel::ImportFileKinds::of(QString::fromLocal8Bit(argv[i])) == orbel::ImportFileKind::svg)
+      return true;
+  return false;
+}
+
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  std::unique_ptr<QCoreApplication> application;
+  if (readsSvg(argc, argv)) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    application = std::make_unique<QGuiApplication>(argc, argv);
+  } else {
+    application = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  QCoreApplication& app = *application;
   orbel::AppLocalizations::setCurrent(orbel::lookupAppLocalizations(orbel::effectiveLocale(std::nullopt)));
   const auto parsed = parse(app.arguments().mid(1));
   if (const int* code = std::get_if<int>(&parsed)) return *code;
@@ -217,13 +318,14 @@ int main(int argc, char** argv) {
   }
 
   std::vector<orbel::LeftOutElement> leftOut;
+  bool partsLeftOut = false;
   std::variant<QByteArray, int> built = kFailure;
   try {
     if (options.estimate && !isDesign(options.design)) {
       const auto text = readFile(options.design);
       built = text ? std::variant<QByteArray, int>(*text) : kFailure;
     } else {
-      built = program(options, leftOut);
+      built = program(options, leftOut, partsLeftOut);
     }
   } catch (const orbel::GcodeBuildError& e) {
     say(e.text());
@@ -250,5 +352,5 @@ int main(int argc, char** argv) {
     say(texts().gcodeToolLeftOut(static_cast<qint64>(leftOut.size())));
     return kLeftOut;
   }
-  return 0;
+  return partsLeftOut ? kLeftOut : 0;
 }

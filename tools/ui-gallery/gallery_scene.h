@@ -26,5 +26,7 @@ std::vector<GalleryScene> shellScenes();
 std::vector<GalleryScene> deviceScenes();
 std::vector<GalleryScene> homeScenes();
 std::vector<GalleryScene> firmwareScenes();
+std::vector<GalleryScene> jobScenes();
+std::vector<GalleryScene> contentScenes();
 
 }  // namespace orbel::gallery

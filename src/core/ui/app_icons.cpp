@@ -37,6 +37,13 @@ constexpr Glyph kGlyphs[] = {
     {AppIcon::roundedRectOutline, 0xe3c6}, {AppIcon::line, 0xf108},
     {AppIcon::tune, 0xe429},           {AppIcon::deleteItem, 0xe872},
     {AppIcon::helpOutline, 0xe8fd},    {AppIcon::blocked, 0xe14b},
+    {AppIcon::chevronRight, 0xe5cc},   {AppIcon::play, 0xe037},
+    {AppIcon::playOutline, 0xe039},    {AppIcon::pause, 0xe034},
+    {AppIcon::stop, 0xe047},           {AppIcon::save, 0xe161},
+    {AppIcon::syncProblem, 0xe629},    {AppIcon::description, 0xe873},
+    {AppIcon::checkCircle, 0xe86c},    {AppIcon::arrowUpward, 0xe5d8},
+    {AppIcon::arrowDownward, 0xe5db},  {AppIcon::arrowForward, 0xe5c8},
+    {AppIcon::arrowLeftward, 0xe5c4},
 };
 
 class GlyphIconEngine : public QIconEngine {

@@ -48,6 +48,19 @@ enum class AppIcon {
   deleteItem,
   helpOutline,
   blocked,
+  play,
+  playOutline,
+  pause,
+  stop,
+  save,
+  syncProblem,
+  description,
+  checkCircle,
+  arrowUpward,
+  arrowDownward,
+  arrowForward,
+  // Points left in every layout: a machine direction, not a reading one.
+  arrowLeftward,
 };
 
 // `color` invalid: the palette's window text (its disabled form for a disabled control).

@@ -54,6 +54,17 @@ void AppearanceController::apply(const AppTheme& theme) {
   AppColors::setCurrent(theme.colors);
 }
 
+void AppearanceController::setTitlePrefix(const QString& prefix) {
+  titlePrefix_ = prefix;
+  applyTitle();
+}
+
+void AppearanceController::applyTitle() {
+  if (!window_) return;
+  window_->setWindowTitle(titlePrefix_.isEmpty() ? baseTitle_
+                                                 : titlePrefix_ + QStringLiteral(" — ") + baseTitle_);
+}
+
 void AppearanceController::follow(const std::optional<QString>& preferredLocale, ThemeMode mode) {
   const QString locale = effectiveLocale(preferredLocale);
   const bool localeChanged = locale != locale_;
@@ -64,11 +75,9 @@ void AppearanceController::follow(const std::optional<QString>& preferredLocale,
 
   if (localeChanged) {
     const AppLocalizations& l10n = *CatalogueInstaller::install(locale).catalogue;
-    if (window_) {
-      const AppChannel& channel = AppChannel::current();
-      window_->setWindowTitle(
-          windowTitleText(channel, channelLabel(CatalogueProtocolTexts::of(l10n), channel.channel())));
-    }
+    const AppChannel& channel = AppChannel::current();
+    baseTitle_ = windowTitleText(channel, channelLabel(CatalogueProtocolTexts::of(l10n), channel.channel()));
+    applyTitle();
     // Screens retranslate on this event; Qt sends it by itself only when its own translator
     // changes, which English does not have.
     QCoreApplication::postEvent(qApp, new QEvent(QEvent::LanguageChange));

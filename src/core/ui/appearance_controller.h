@@ -34,14 +34,20 @@ class AppearanceController : public QObject {
   // Palette, style sheet, fonts and application colours of a theme, for the whole application.
   static void apply(const AppTheme& theme);
 
+  // Shown before the program's name in the window title (the open project); empty for none.
+  void setTitlePrefix(const QString& prefix);
+
  private:
   void follow(const std::optional<QString>& preferredLocale, ThemeMode mode);
+  void applyTitle();
 
   SettingsCubit& settings_;
   QPointer<QWidget> window_;
   ListenerHandle listener_;
   bool platformDark_;
   QString locale_;
+  QString baseTitle_;
+  QString titlePrefix_;
   std::optional<ThemeMode> themeMode_;
 };
 

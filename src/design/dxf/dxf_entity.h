@@ -7,10 +7,15 @@
 
 namespace orbel {
 
-// One drawing entity as imported: its outline in drawing coordinates and its AutoCAD colour
-// index (7 when the entity names none, or takes it from its block or layer).
+// One drawing entity as imported: its outline in drawing coordinates and its colour, which
+// groups the outlines on import: an AutoCAD colour index (1..255) for DXF entities, or an RGB
+// colour marked by bit 24 for outlines from other vector formats.
 struct DxfEntity {
   static constexpr int kDefaultColor = 7;
+  static constexpr int kRgbFlag = 1 << 24;
+
+  static constexpr int rgbColor(unsigned rgb) { return kRgbFlag | int(rgb & 0xffffffu); }
+  static constexpr bool isRgb(int color) { return (color & kRgbFlag) != 0; }
 
   VectorPath path;
   int color = kDefaultColor;

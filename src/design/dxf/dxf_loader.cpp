@@ -1,115 +1,76 @@
 #include "design/dxf/dxf_loader.h"
 
 #include <QByteArray>
-#include <array>
-#include <cmath>
-#include <numbers>
-#include <vector>
+#include <cctype>
 
-#include "core/logging/app_logger.h"
+#include "design/dxf/dxf_block_expander.h"
+#include "design/dxf/dxf_drawing.h"
+#include "design/dxf/dxf_entity_reader.h"
 #include "design/dxf/dxf_pair_reader.h"
-#include "design/dxf/dxf_polyline_builder.h"
-#include "design/dxf/nurbs_curve.h"
+#include "design/dxf/dxf_units.h"
 
 namespace orbel {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
+enum class Section { none, header, tables, blocks, entities, other };
 
-// Entity types that cannot become outlines; counted so that the import can say what it left out.
-constexpr std::array<std::string_view, 31> kSkippedTypes = {
-    "HATCH",    "INSERT",    "SOLID",     "TRACE",         "3DFACE",  "MESH",       "REGION",
-    "BODY",     "SURFACE",   "DIMENSION", "ARC_DIMENSION", "LEADER",  "MLEADER",    "MULTILEADER",
-    "MLINE",    "TOLERANCE", "HELIX",     "XLINE",         "RAY",     "TEXT",       "MTEXT",
-    "ATTRIB",   "ATTDEF",    "POINT",     "IMAGE",         "WIPEOUT", "ACAD_TABLE", "ACAD_PROXY_ENTITY",
-    "VIEWPORT", "SHAPE",     "3DSOLID"};
+Section sectionNamed(std::string_view name) {
+  const std::string k = DxfDrawing::key(name);
+  if (k == "HEADER") return Section::header;
+  if (k == "TABLES") return Section::tables;
+  if (k == "BLOCKS") return Section::blocks;
+  if (k == "ENTITIES") return Section::entities;
+  return Section::other;
+}
 
-enum class EntityKind { line, circle, arc, ellipse, lwpolyline, polyline, spline, skipped, other };
-
-bool equalsUpper(std::string_view value, std::string_view upper) {
+bool is(std::string_view value, std::string_view upper) {
   if (value.size() != upper.size()) return false;
-  for (size_t i = 0; i < value.size(); ++i) {
-    char c = value[i];
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
+  for (size_t i = 0; i < value.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(value[i])) != upper[i]) return false;
   return true;
 }
 
-EntityKind kindOf(std::string_view value, std::string_view& skippedName) {
-  static constexpr std::array<std::pair<std::string_view, EntityKind>, 7> kRead = {{
-      {"LINE", EntityKind::line},
-      {"CIRCLE", EntityKind::circle},
-      {"ARC", EntityKind::arc},
-      {"ELLIPSE", EntityKind::ellipse},
-      {"LWPOLYLINE", EntityKind::lwpolyline},
-      {"POLYLINE", EntityKind::polyline},
-      {"SPLINE", EntityKind::spline},
-  }};
-  for (const auto& [name, kind] : kRead)
-    if (equalsUpper(value, name)) return kind;
-  for (std::string_view name : kSkippedTypes)
-    if (equalsUpper(value, name)) {
-      skippedName = name;
-      return EntityKind::skipped;
-    }
-  return EntityKind::other;
-}
-
-int colorOf(std::string_view value) {
-  const int c = DxfPairReader::toInt(value, DxfEntity::kDefaultColor);
-  return c == 0 || c == 256 ? DxfEntity::kDefaultColor : c;
-}
-
-double num(std::string_view value, double fallback = 0) {
-  return DxfPairReader::toDouble(value, fallback);
-}
-
-class Parser {
+// One pass over the pairs. Before the first section (and in files without any) entities are
+// read wherever they stand, so bare entity lists still load; within sections only ENTITIES gives
+// drawn entities, BLOCKS gives block contents, and HEADER and TABLES give units and layers.
+class SectionReader {
  public:
-  explicit Parser(std::string_view text) : in_(text) {}
+  explicit SectionReader(std::string_view text) : in_(text), entities_(in_, splineWork_) {}
 
-  DxfParseResult run() {
+  DxfDrawing run() {
     while (const auto pair = in_.next()) {
-      if (!pair->isStart()) continue;
-      std::string_view skippedName;
-      switch (kindOf(pair->value, skippedName)) {
-        case EntityKind::line:
-          readLine();
-          break;
-        case EntityKind::circle:
-          readCircle();
-          break;
-        case EntityKind::arc:
-          readArc();
-          break;
-        case EntityKind::ellipse:
-          readEllipse();
-          break;
-        case EntityKind::lwpolyline:
-          readLwPolyline();
-          break;
-        case EntityKind::polyline:
-          readPolyline();
-          break;
-        case EntityKind::spline:
-          readSpline();
-          break;
-        case EntityKind::skipped:
-          ++result_.skipped[std::string(skippedName)];
-          skipToNextStart();
-          break;
-        case EntityKind::other:
-          break;
+      if (!pair->isStart()) {
+        if (section_ == Section::header && pair->codeNumber() == 9 && pair->value == "$INSUNITS") readUnits();
+        continue;
+      }
+      const std::string_view v = pair->value;
+      if (is(v, "SECTION")) {
+        startSection();
+      } else if (is(v, "ENDSEC")) {
+        section_ = Section::none;
+        block_ = nullptr;
+      } else if (is(v, "BLOCK") && section_ != Section::entities) {
+        startBlock();
+      } else if (is(v, "ENDBLK")) {
+        block_ = nullptr;
+      } else if (section_ == Section::tables && is(v, "LAYER")) {
+        readLayer();
+      } else if (section_ == Section::none || section_ == Section::entities ||
+                 (section_ == Section::blocks && block_)) {
+        if (!DxfEntityReader::isEntity(v)) continue;
+        std::optional<DxfItem> item = entities_.read(v);
+        if (!item) continue;
+        std::vector<DxfItem>& into = block_             ? block_->items
+                                     : item->paperSpace ? drawing_.paper
+                                                        : drawing_.model;
+        into.push_back(std::move(*item));
       }
     }
-    return std::move(result_);
+    return std::move(drawing_);
   }
 
  private:
-  // The next pair of the current entity; nothing at the next entity start (left unread) or at
-  // the end.
   std::optional<DxfPair> field() {
     auto pair = in_.next();
     if (pair && pair->isStart()) {
@@ -119,347 +80,94 @@ class Parser {
     return pair;
   }
 
-  void skipToNextStart() {
-    while (field()) {
-    }
+  void startSection() {
+    block_ = nullptr;
+    const auto name = field();
+    section_ = name && name->codeNumber() == 2 ? sectionNamed(name->value) : Section::other;
   }
 
-  // Numbers near the limit of a double can still overflow in the arithmetic of an entity; such an
-  // outline could only reach the machine as nonsense coordinates, so it is dropped.
-  void add(VectorPath path, int color) {
-    const Rect b = path.bounds();
-    if (!std::isfinite(b.left) || !std::isfinite(b.top) || !std::isfinite(b.right) ||
-        !std::isfinite(b.bottom))
-      return;
-    result_.entities.push_back({std::move(path), color});
+  void readUnits() {
+    const auto f = field();
+    if (f && f->codeNumber() == 70) drawing_.insUnits = DxfPairReader::toInt(f->value, 0);
   }
 
-  void readLine() {
-    Point a, b;
-    int color = DxfEntity::kDefaultColor;
+  // A later definition of the same name replaces nothing: the first one is what references meet.
+  void startBlock() {
+    std::string_view name;
+    Point base;
     while (const auto f = field()) {
       switch (f->codeNumber()) {
+        case 2:
+          name = f->value;
+          break;
         case 10:
-          a.x = num(f->value);
+          base.x = DxfPairReader::toDouble(f->value, 0);
           break;
         case 20:
-          a.y = num(f->value);
-          break;
-        case 11:
-          b.x = num(f->value);
-          break;
-        case 21:
-          b.y = num(f->value);
-          break;
-        case 62:
-          color = colorOf(f->value);
+          base.y = DxfPairReader::toDouble(f->value, 0);
           break;
         default:
           break;
       }
     }
-    add(VectorPath(a, {LineSeg{b}}), color);
+    auto [it, added] = drawing_.blocks.try_emplace(DxfDrawing::key(name), DxfBlock{base, {}});
+    block_ = added ? &it->second : &discarded_;
+    discarded_.items.clear();
   }
 
-  void readCircle() {
-    Point c;
-    double r = 0;
-    int color = DxfEntity::kDefaultColor;
+  void readLayer() {
+    std::string_view name;
+    DxfLayer layer;
     while (const auto f = field()) {
       switch (f->codeNumber()) {
-        case 10:
-          c.x = num(f->value);
+        case 2:
+          name = f->value;
           break;
-        case 20:
-          c.y = num(f->value);
+        case 62: {
+          const int c = DxfPairReader::toInt(f->value, DxfEntity::kDefaultColor);
+          layer.off = c < 0;
+          layer.color = c < 0 ? -c : c;
           break;
-        case 40:
-          r = num(f->value);
-          break;
-        case 62:
-          color = colorOf(f->value);
-          break;
-        default:
-          break;
-      }
-    }
-    if (!std::isfinite(r) || r <= 0) return;
-    const EllipticArcSeg arc{c, r, r, 0, 0, kTwoPi};
-    add(VectorPath(arc.start(), {arc}, true), color);
-  }
-
-  void readArc() {
-    Point c;
-    double r = 0, startDeg = 0, endDeg = 0;
-    int color = DxfEntity::kDefaultColor;
-    while (const auto f = field()) {
-      switch (f->codeNumber()) {
-        case 10:
-          c.x = num(f->value);
-          break;
-        case 20:
-          c.y = num(f->value);
-          break;
-        case 40:
-          r = num(f->value);
-          break;
-        case 50:
-          startDeg = num(f->value);
-          break;
-        case 51:
-          endDeg = num(f->value);
-          break;
-        case 62:
-          color = colorOf(f->value);
-          break;
-        default:
-          break;
-      }
-    }
-    if (!std::isfinite(r) || r <= 0) return;
-    const double start = startDeg * std::numbers::pi / 180;
-    double end = endDeg * std::numbers::pi / 180;
-    // Arcs run counter-clockwise: 350° to 10° sweeps 20°.
-    if (end <= start) end += kTwoPi;
-    const EllipticArcSeg arc{c, r, r, 0, start, end - start};
-    add(VectorPath(arc.start(), {arc}), color);
-  }
-
-  void readEllipse() {
-    Point c, major;
-    double ratio = 1, startParam = 0, endParam = kTwoPi;
-    int color = DxfEntity::kDefaultColor;
-    while (const auto f = field()) {
-      switch (f->codeNumber()) {
-        case 10:
-          c.x = num(f->value);
-          break;
-        case 20:
-          c.y = num(f->value);
-          break;
-        case 11:
-          major.x = num(f->value);
-          break;
-        case 21:
-          major.y = num(f->value);
-          break;
-        case 40:
-          ratio = num(f->value, 1);
-          break;
-        case 41:
-          startParam = num(f->value, 0);
-          break;
-        case 42:
-          endParam = num(f->value, kTwoPi);
-          break;
-        case 62:
-          color = colorOf(f->value);
-          break;
-        default:
-          break;
-      }
-    }
-    const double a = major.length();
-    if (!std::isfinite(a) || a <= 0) return;
-    if (!std::isfinite(ratio) || ratio <= 0) ratio = 1;
-    ratio = std::min(ratio, 1.0);
-    double sweep = endParam - startParam;
-    if (!std::isfinite(sweep) || sweep == 0) sweep = kTwoPi;
-    if (sweep < 0) sweep += kTwoPi;
-    const bool full = sweep >= EllipticArcSeg::kFullTurn;
-    if (full) sweep = kTwoPi;
-    const EllipticArcSeg arc{c, a, ratio * a, std::atan2(major.y, major.x), startParam, sweep};
-    add(VectorPath(arc.start(), {arc}, full), color);
-  }
-
-  void readLwPolyline() {
-    std::vector<DxfVertex> vertices;
-    double pendingX = 0;
-    bool closed = false;
-    int color = DxfEntity::kDefaultColor;
-    while (const auto f = field()) {
-      switch (f->codeNumber()) {
-        case 10:
-          pendingX = num(f->value);
-          break;
-        case 20:
-          vertices.push_back({{pendingX, num(f->value)}, 0});
-          break;
-        case 42:
-          if (!vertices.empty()) vertices.back().bulge = num(f->value);
-          break;
-        case 70:
-          closed = (DxfPairReader::toInt(f->value, 0) & 1) != 0;
-          break;
-        case 62:
-          color = colorOf(f->value);
-          break;
-        default:
-          break;
-      }
-    }
-    if (auto path = DxfPolylineBuilder::build(vertices, closed)) add(std::move(*path), color);
-  }
-
-  // The header, then VERTEX entities up to SEQEND. Other starts between vertices are passed over.
-  void readPolyline() {
-    std::vector<DxfVertex> vertices;
-    bool closed = false;
-    int color = DxfEntity::kDefaultColor;
-    while (const auto f = field()) {
-      switch (f->codeNumber()) {
-        case 70:
-          if (DxfPairReader::toInt(f->value, 0) & 1) closed = true;
-          break;
-        case 62:
-          color = colorOf(f->value);
-          break;
-        default:
-          break;
-      }
-    }
-    bool inVertex = false;
-    bool vertexHasPoint = false;
-    double x = 0;
-    double pendingBulge = 0;
-    auto endVertex = [&] {
-      if (inVertex && vertexHasPoint) vertices.back().bulge = pendingBulge;
-      inVertex = false;
-    };
-    while (const auto pair = in_.next()) {
-      if (pair->isStart()) {
-        endVertex();
-        if (equalsUpper(pair->value, "SEQEND")) break;
-        if (equalsUpper(pair->value, "VERTEX")) {
-          inVertex = true;
-          vertexHasPoint = false;
-          x = 0;
-          pendingBulge = 0;
         }
-        continue;
-      }
-      if (!inVertex) continue;
-      switch (pair->codeNumber()) {
-        case 10:
-          x = num(pair->value);
-          break;
-        case 20:
-          vertices.push_back({{x, num(pair->value)}, 0});
-          vertexHasPoint = true;
-          break;
-        case 42:
-          pendingBulge = num(pair->value);
+        case 70:
+          layer.frozen = (DxfPairReader::toInt(f->value, 0) & 1) != 0;
           break;
         default:
           break;
       }
     }
-    endVertex();
-    if (auto path = DxfPolylineBuilder::build(vertices, closed)) add(std::move(*path), color);
-  }
-
-  void readSpline();
-  void skipSpline(const QString& message) {
-    AppLogger::instance().warning(QStringLiteral("[DXF] ") + message);
-    ++result_.skipped["SPLINE"];
+    if (layer.color == 0 || layer.color == 256) layer.color = DxfEntity::kDefaultColor;
+    drawing_.layers.try_emplace(DxfDrawing::key(name), layer);
   }
 
   DxfPairReader in_;
-  DxfParseResult result_;
   int64_t splineWork_ = DxfLoader::kSplineWorkBudget;
+  DxfEntityReader entities_;
+  DxfDrawing drawing_;
+  Section section_ = Section::none;
+  DxfBlock* block_ = nullptr;
+  DxfBlock discarded_;
 };
 
-void Parser::readSpline() {
-  NurbsCurve curve;
-  std::vector<double> weights;
-  int flags = 0;
-  int declaredKnots = 0, declaredControls = 0, fitPoints = 0;
-  int color = DxfEntity::kDefaultColor;
-  double pendingX = 0;
-  bool havePendingX = false;  // a 20 counts only right after its 10
-  while (const auto f = field()) {
-    switch (f->codeNumber()) {
-      case 70:
-        flags = DxfPairReader::toInt(f->value, 0);
-        break;
-      case 71:
-        curve.degree = DxfPairReader::toInt(f->value, 3);
-        break;
-      case 72:
-        declaredKnots = DxfPairReader::toInt(f->value, 0);
-        break;
-      case 73:
-        declaredControls = DxfPairReader::toInt(f->value, 0);
-        break;
-      case 74:
-        fitPoints = DxfPairReader::toInt(f->value, 0);
-        break;
-      case 40:
-        if (const auto v = DxfPairReader::toDouble(f->value)) curve.knots.push_back(*v);
-        break;
-      case 41:
-        if (const auto v = DxfPairReader::toDouble(f->value)) weights.push_back(*v);
-        break;
-      case 10:
-        pendingX = num(f->value);
-        havePendingX = true;
-        break;
-      case 20:
-        if (havePendingX) {
-          curve.controlPoints.push_back({pendingX, num(f->value)});
-          havePendingX = false;
-        }
-        break;
-      case 62:
-        color = colorOf(f->value);
-        break;
-      default:
-        break;
-    }
-  }
+}  // namespace
 
-  if (curve.controlPoints.empty()) {
-    skipSpline(fitPoints == 0
-                   ? QStringLiteral("SPLINE 没有控制点")
-                   : QStringLiteral("SPLINE 只有 %1 个拟合点、没有控制点，暂不支持反算").arg(fitPoints));
-    return;
-  }
-  const size_t n = curve.controlPoints.size();
-  curve.weights = weights.size() == n ? weights : std::vector<double>(n, 1.0);
-  if (!curve.isValid()) {
-    skipSpline(QStringLiteral("SPLINE 不自洽: 次数=%1 控制点=%2(声明 %3) 节点=%4(声明 %5) 权重=%6，"
-                              "需要节点数 = 控制点数 + 次数 + 1")
-                   .arg(curve.degree)
-                   .arg(n)
-                   .arg(declaredControls)
-                   .arg(curve.knots.size())
-                   .arg(declaredKnots)
-                   .arg(weights.size()));
-    return;
-  }
-  if (curve.degree > DxfLoader::kMaxSplineDegree) {
-    skipSpline(
-        QStringLiteral("SPLINE 次数 %1 超出支持上限 %2").arg(curve.degree).arg(DxfLoader::kMaxSplineDegree));
-    return;
-  }
-  if (curve.minimumFitWork() > splineWork_) {
-    skipSpline(QStringLiteral("SPLINE 计算量超出本文件的上限，已跳过"));
-    return;
-  }
-  const double tolerance = curve.controlDiagonal() * 5e-5;
-  NurbsCubicFit fit = curve.toCubicSegs(tolerance, splineWork_);
-  if (fit.segs.empty()) {
-    skipSpline(QStringLiteral("SPLINE 转换后没有产出任何段"));
-    return;
-  }
-  if (fit.hitLimit)
-    AppLogger::instance().warning(
-        QStringLiteral("[DXF] SPLINE 逼近撞上细分上限，局部可能超出公差 %1mm").arg(tolerance, 0, 'f', 6));
-  std::vector<PathSeg> segs(fit.segs.begin(), fit.segs.end());
-  add(VectorPath(fit.start, std::move(segs), (flags & 1) != 0), color);
+std::string DxfDrawing::key(std::string_view name) {
+  std::string k(name);
+  for (char& c : k)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return k;
 }
 
-}  // namespace
+const DxfBlock* DxfDrawing::block(std::string_view name) const {
+  const auto it = blocks.find(key(name));
+  return it == blocks.end() ? nullptr : &it->second;
+}
+
+const DxfLayer* DxfDrawing::layer(std::string_view name) const {
+  if (layers.empty()) return nullptr;
+  const auto it = layers.find(key(name));
+  return it == layers.end() ? nullptr : &it->second;
+}
 
 DxfParseResult DxfLoader::parse(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
@@ -467,7 +175,17 @@ DxfParseResult DxfLoader::parse(const QString& text) {
 }
 
 DxfParseResult DxfLoader::parseUtf8(std::string_view text) {
-  return Parser(text).run();
+  const DxfDrawing drawing = SectionReader(text).run();
+  DxfParseResult result;
+  AffineTransform root;
+  if (const auto mm = DxfUnits::millimetresPer(drawing.insUnits)) {
+    root = AffineTransform::scaling(*mm, *mm);
+    result.unitsCode = drawing.insUnits;
+    result.unitScale = *mm;
+  }
+  // Paper space is a sheet layout of the model; it is the drawing only when the model is empty.
+  DxfBlockExpander(drawing, result).run(drawing.model.empty() ? drawing.paper : drawing.model, root);
+  return result;
 }
 
 }  // namespace orbel

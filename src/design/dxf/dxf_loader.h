@@ -8,11 +8,12 @@
 
 namespace orbel {
 
-// Reads the two-dimensional curves of an ASCII DXF drawing. Deliberately small: it looks for
-// entity starts anywhere in the file (sections, blocks, layers and units are not tracked) and
-// reads the group codes it knows. Coordinates are taken as millimetres, z is ignored. Never
-// fails on content: unreadable numbers take their defaults, degenerate entities are dropped and
-// unsupported ones are counted by type.
+// Reads the two-dimensional curves of an ASCII DXF drawing: the model space entities (paper
+// space when the model is empty), with block references placed, colours by layer and by block
+// resolved, layers that are off or frozen left out and the header's units converted to
+// millimetres (unitless drawings are millimetres). A bare list of entities without sections
+// loads too. z is ignored. Never fails on content: unreadable numbers take their defaults,
+// degenerate entities are dropped and unsupported ones are counted by type.
 class DxfLoader {
  public:
   // Splines of higher degree are skipped: no drawing program writes them, and evaluation costs

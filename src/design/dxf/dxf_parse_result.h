@@ -15,6 +15,12 @@ namespace orbel {
 struct DxfParseResult {
   std::vector<DxfEntity> entities;
   std::map<std::string, int> skipped;
+  // The header's unit code when the drawing was converted to millimetres (0 when it was not),
+  // and the millimetres per drawing unit.
+  int unitsCode = 0;
+  double unitScale = 1;
+  // Entities left out because their layer is off or frozen.
+  int hiddenCount = 0;
 
   bool operator==(const DxfParseResult&) const = default;
 

@@ -524,6 +524,14 @@ void DocumentCubit::clearAll() {
   emit(DesignDocument{});
 }
 
+void DocumentCubit::replaceDocument(DesignDocument next) {
+  undo_.clear();
+  redo_.clear();
+  interacting_ = false;
+  emit(std::move(next));
+  historyRevision_.increment();
+}
+
 // ---- queries
 
 ElementPtr DocumentCubit::hitTest(Point point, double toleranceMm) const {

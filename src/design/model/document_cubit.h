@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/async/one_shot_timer.h"
 #include "core/state/cubit.h"
 #include "design/dxf/dxf_entity.h"
 #include "design/model/design_document.h"
 #include "design/model/image_element.h"
-#include "core/async/one_shot_timer.h"
 #include "design/model/revision.h"
 #include "design/model/text_element.h"
 
@@ -85,6 +85,9 @@ class DocumentCubit : public Cubit<DesignDocument> {
   void reorderGroups(int from, int to);
   bool moveElementsToGroup(const std::vector<QString>& ids, int groupIndex);
   void clearAll();
+  // Puts a whole design in place (a new, opened or recovered project) with a fresh history:
+  // undo does not lead back into the previous project.
+  void replaceDocument(DesignDocument next);
 
   ElementPtr hitTest(Point point, double toleranceMm) const;
   std::vector<QString> idsCrossingRect(const Rect& rect) const;

@@ -9,6 +9,7 @@
 #include "core/async/detached.h"
 #include "core/logging/app_logger.h"
 #include "features/device/gcode_reader.h"
+#include "l10n/app_localizations.h"
 
 namespace orbel {
 
@@ -162,7 +163,27 @@ void GrblRuntimeCubit::detach(bool keepOfflineJob) {
     publish(failed);
     return;
   }
-  publish(GrblRuntimeState{});
+  publish(keptStreamOutcome(state()));
+}
+
+GrblRuntimeState GrblRuntimeCubit::keptStreamOutcome(const GrblRuntimeState& last) {
+  GrblRuntimeState next;
+  if (!last.streaming && last.streamOutcome == StreamOutcome::none) return next;
+  // How the online job ended stays on show after the device goes: a job cut off by a lost link
+  // must read as failed, never vanish or pass for done.
+  next.streamTotal = last.streamTotal;
+  next.streamDone = last.streamDone;
+  next.streamTotalChars = last.streamTotalChars;
+  next.streamDoneChars = last.streamDoneChars;
+  next.streamRefused = last.streamRefused;
+  if (last.streaming) {
+    next.streamOutcome = StreamOutcome::failed;
+    next.streamFailure = AppLocalizations::of().disconnectTitle();
+  } else {
+    next.streamOutcome = last.streamOutcome;
+    next.streamFailure = last.streamFailure;
+  }
+  return next;
 }
 
 void GrblRuntimeCubit::close() {
@@ -505,6 +526,12 @@ void GrblRuntimeCubit::failStream(const QString& reason, const QString& logLine)
   logger().warning(logLine);
   // The lines still waiting must never reach the machine.
   if (session_) session_->queue().abort(reason);
+}
+
+void GrblRuntimeCubit::dismissStreamOutcome() {
+  if (state().streaming) return;
+  publish(
+      state().copyWith({.streamOutcome = StreamOutcome::none, .streamFailure = std::optional<QString>()}));
 }
 
 void GrblRuntimeCubit::pauseStream() {

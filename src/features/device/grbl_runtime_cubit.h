@@ -70,6 +70,8 @@ class GrblRuntimeCubit : public QObject, public Cubit<GrblRuntimeState> {
   void resumeStream();
   // False when the soft reset could not be sent: the job is kept and the user is told.
   bool cancelStream();
+  // The user has read how the last online job ended: its outcome and failure text are cleared.
+  void dismissStreamOutcome();
 
   // Machine controls.
   QCoro::Task<GrblCommandResult> jogStep(double dx, double dy, double feed);
@@ -136,6 +138,8 @@ class GrblRuntimeCubit : public QObject, public Cubit<GrblRuntimeState> {
   // the session goes (false).
   QCoro::Task<bool> waitMachineStopped(std::function<bool()> superseded);
   void stopRunningJobBeforeLeaving();
+  // The detached state, keeping how the last online job ended (a running one counts as failed).
+  static GrblRuntimeState keptStreamOutcome(const GrblRuntimeState& last);
   // Queues a line through the attached session; a closed link completes it at once, failed.
   CommandReply queueLine(const QString& line);
   QCoro::Task<GrblCommandResult> command(QString line, QString logLine);

@@ -15,6 +15,7 @@
 #include "design/canvas/design_canvas.h"
 #include "design/model/document_cubit.h"
 #include "design/model/localized_names.h"
+#include "features/content/drop_plan.h"
 #include "features/device/connection_cubit.h"
 #include "features/device/grbl_runtime_cubit.h"
 #include "features/home/group_panel.h"
@@ -359,7 +360,9 @@ bool HomePage::consumeBack() {
 }
 
 bool HomePage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == canvasArea_ && event->type() == QEvent::Resize) {
+  // A layout request comes when an overlay's size hint changed (the start control turning into a
+  // job card and back).
+  if (watched == canvasArea_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
     layoutOverlays();
   } else if (watched == veil_ && event->type() == QEvent::MouseButtonPress) {
     setRailOpen(false);
@@ -409,7 +412,15 @@ void HomePage::dropEvent(QDropEvent* event) {
     if (url.isLocalFile()) paths << url.toLocalFile();
   }
   event->acceptProposedAction();
-  if (!paths.isEmpty() && deps_.dropFiles) deps_.dropFiles(paths);
+  if (paths.isEmpty()) return;
+  // A G-code file is sent on its own; nothing else of the drop is imported then.
+  const DropPlan plan = DropPlan::of(paths);
+  if (plan.gcode) {
+    if (plan.gcodeOneAtATime) note(AppLocalizations::of().gcodeFileOneAtATime());
+    if (deps_.openGcodeFile) deps_.openGcodeFile(*plan.gcode);
+    return;
+  }
+  if (deps_.dropFiles) deps_.dropFiles(paths);
 }
 
 void HomePage::runAction(SelectionAction action) {

@@ -60,7 +60,10 @@ class HomePage : public QWidget, public BackHandler {
     std::function<void()> deviceControl;
     std::function<void(const std::vector<QString>&)> previewPositions;
     std::function<void(const ElementPtr&)> editElement;
+    // Dropped files other than G-code (pictures, drawings, projects), in the order dropped.
     std::function<void(const QStringList&)> dropFiles;
+    // The G-code file sender: a dropped G-code file goes there, alone.
+    std::function<void(const QString& path)> openGcodeFile;
     std::function<void(const QString&, int ms)> showNote;
     // Builds the start-job button placed at the canvas's bottom-right; none until it exists.
     std::function<QWidget*(QWidget* parent)> makeStartButton;

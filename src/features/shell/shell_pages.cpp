@@ -7,6 +7,7 @@
 
 #include "connection/device/device_session.h"
 #include "connection/device/grbl_profile.h"
+#include "core/async/detached.h"
 #include "core/settings/settings_cubit.h"
 #include "core/state/holder_registry.h"
 #include "core/theme/app_colors.h"
@@ -14,21 +15,37 @@
 #include "core/ui/notice_bar.h"
 #include "core/ui/screen_timers.h"
 #include "design/canvas/burn_trace.h"
+#include "design/font/font_preview.h"
+#include "design/font/font_service.h"
 #include "design/model/document_cubit.h"
 #include "design/motion/motion_profile.h"
 #include "features/about/about_page.h"
 #include "features/app_update/app_channel.h"
 #include "features/app_update/app_update_cubit.h"
 #include "features/app_update/app_update_dialog.h"
+#include "features/content/content_importer.h"
 #include "features/device/connection_cubit.h"
 #include "features/device/device_page.h"
 #include "features/device/grbl_runtime_cubit.h"
 #include "features/firmware/firmware_cubit.h"
 #include "features/home/home_page.h"
+#include "features/job/job_flows.h"
+#include "features/job/job_settings_dialog.h"
+#include "features/job/position_preview_dialog.h"
+#include "features/job/start_job_button.h"
+#include "features/project/project_controller.h"
 #include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 
 namespace orbel {
+
+namespace {
+
+QCoro::Task<void> openProjectFile(ProjectController& projects, QString path) {
+  co_await projects.openPath(path);
+}
+
+}  // namespace
 
 PlaceholderPage::PlaceholderPage(const QString& objectName,
                                  std::function<QString(const AppLocalizations&)> title, QWidget* parent)
@@ -69,7 +86,74 @@ QWidget* makeHomePage(HolderRegistry& holders, QWidget* parent) {
   deps.showNote = [parent](const QString& text, int ms) {
     NoticeBar::of(parent).showNotice(text, std::chrono::milliseconds(ms));
   };
-  return new HomePage(std::move(deps), parent);
+  JobContext context{holders.get<DocumentCubit>(), holders.get<SettingsCubit>(),
+                     holders.get<ConnectionCubit>(), holders.get<GrblRuntimeCubit>()};
+  context.notice = [parent](const QString& text) { NoticeBar::of(parent).showNotice(text); };
+  // The flows live as long as the window's page area; their dialogs open over it.
+  QPointer<JobFlows> flows = new JobFlows(std::move(context), parent);
+  flows->setObjectName(QStringLiteral("JobFlows"));
+  deps.importGcode = [flows] {
+    if (flows) runDetached(flows->pickAndSendGcodeFile());
+  };
+  deps.openGcodeFile = [flows](const QString& path) {
+    if (flows) runDetached(flows->sendGcodeFileFromPath(path));
+  };
+  deps.previewPositions = [flows, parent](const std::vector<QString>& ids) {
+    if (flows) PositionPreviewDialog::present(flows->context(), ids, parent);
+  };
+  deps.makeStartButton = [flows, parent, &holders](QWidget* area) -> QWidget* {
+    StartJobButton::Actions actions;
+    actions.start = [flows] {
+      if (flows) runDetached(flows->start());
+    };
+    actions.sendToDevice = [flows] {
+      if (flows) runDetached(flows->sendToDevice());
+    };
+    actions.saveToFile = [flows] {
+      if (flows) runDetached(flows->saveToFile());
+    };
+    actions.positionPreview = [flows, parent] {
+      if (flows) PositionPreviewDialog::previewOutputElements(flows->context(), parent);
+    };
+    actions.jobSettings = [parent, &holders] {
+      auto* dialog = new JobSettingsDialog(holders.get<SettingsCubit>(), parent);
+      dialog->setAttribute(Qt::WA_DeleteOnClose);
+      dialog->open();
+    };
+    return new StartJobButton(holders.get<GrblRuntimeCubit>(), std::move(actions), {}, area);
+  };
+  // The content tools; dialogs and notes hang on the window, which outlives the rail's menus.
+  QPointer<QWidget> anchor = parent;
+  ContentImporter::Context content{holders.get<DocumentCubit>(), holders.get<SettingsCubit>(),
+                                   FontService::instance(), FontPreview::instance(),
+                                   parent ? parent->window() : nullptr};
+  content.note = [anchor](const QString& text) {
+    if (anchor) NoticeBar::of(anchor).showNotice(text, std::chrono::seconds(2));
+  };
+  content.openProject = [&holders](const QString& path) {
+    if (holders.isRegistered<ProjectController>())
+      runDetached(openProjectFile(holders.get<ProjectController>(), path));
+  };
+  auto* importer = new ContentImporter(std::move(content));
+  QPointer<ContentImporter> tools(importer);
+  deps.addText = [tools] {
+    if (tools) runDetached(tools->addTextTool());
+  };
+  deps.importImage = [tools] {
+    if (tools) runDetached(tools->importImageTool());
+  };
+  deps.importDxf = [tools] {
+    if (tools) runDetached(tools->importDxfTool());
+  };
+  deps.editElement = [tools](const ElementPtr& element) {
+    if (tools) runDetached(tools->editElement(element));
+  };
+  deps.dropFiles = [tools](const QStringList& paths) {
+    if (tools) runDetached(tools->dropFiles(paths));
+  };
+  auto* page = new HomePage(std::move(deps), parent);
+  importer->setParent(page);
+  return page;
 }
 
 QWidget* makeDevicePage(HolderRegistry& holders, QWidget* parent) {

@@ -142,17 +142,15 @@ TEST(DxfExportedDrawing, ReadsTheCurvesOfAFullExport) {
   const DxfParseResult result = DxfLoader::parseUtf8(exportedPlate());
   AppLogger::instance().resetForTesting();
 
-  // The bolt circle inside the block definition is read where it is defined; its four
-  // references are counted, as are the text, the hatch and the dimension.
-  ASSERT_EQ(result.entities.size(), 5u);
-  EXPECT_EQ(result.skippedSummary(), QStringLiteral("DIMENSION×1, HATCH×1, INSERT×4, TEXT×1"));
-  EXPECT_EQ(result.skippedCount(), 7);
+  // The model space in file order, each bolt reference replaced by its circle; the text, the
+  // hatch and the dimension are counted.
+  ASSERT_EQ(result.entities.size(), 8u);
+  EXPECT_EQ(result.skippedSummary(), QStringLiteral("DIMENSION×1, HATCH×1, TEXT×1"));
+  EXPECT_EQ(result.skippedCount(), 3);
+  EXPECT_EQ(result.unitsCode, 0);  // millimetres already
 
-  const DxfEntity& bolt = result.entities[0];
-  EXPECT_EQ(bolt.color, 1);
-  expectRectNear(bolt.path.bounds(), {-3, -3, 3, 3});
-
-  const DxfEntity& outline = result.entities[1];
+  const DxfEntity& outline = result.entities[0];
+  EXPECT_EQ(outline.color, 1);
   EXPECT_TRUE(outline.path.closed());
   EXPECT_EQ(outline.path.segs().size(), 8u);  // 4 edges + 4 corners; the last edge is the flag's
   expectRectNear(outline.path.bounds(), {0, 0, 200, 100});
@@ -164,16 +162,24 @@ TEST(DxfExportedDrawing, ReadsTheCurvesOfAFullExport) {
     EXPECT_LE(p.y, 100 + 1e-9);
   }
 
-  EXPECT_EQ(result.entities[2].color, 7);  // by layer
-  EXPECT_TRUE(result.entities[2].path.closed());
-  EXPECT_EQ(result.entities[3].color, 5);
-  expectRectNear(result.entities[3].path.bounds(), {60, 40, 140, 60});
-  EXPECT_EQ(result.entities[4].color, 3);
-  EXPECT_EQ(result.entities[4].path.segs().size(), 1u);
+  const Point bolts[] = {{20, 20}, {20, 80}, {180, 20}, {180, 80}};
+  for (int i = 0; i < 4; ++i) {
+    const DxfEntity& bolt = result.entities[size_t(1 + i)];
+    EXPECT_EQ(bolt.color, 1);
+    expectRectNear(bolt.path.bounds(), {bolts[i].x - 3, bolts[i].y - 3, bolts[i].x + 3, bolts[i].y + 3});
+  }
+
+  EXPECT_EQ(result.entities[5].color, 1);  // by layer: CUT is red
+  EXPECT_TRUE(result.entities[5].path.closed());
+  EXPECT_EQ(result.entities[6].color, 5);
+  expectRectNear(result.entities[6].path.bounds(), {60, 40, 140, 60});
+  EXPECT_EQ(result.entities[7].color, 3);
+  EXPECT_EQ(result.entities[7].path.segs().size(), 1u);
 
   const std::vector<DxfEntity> centred = centerDxfEntities(result.entities);
-  const Rect all = unionPathBounds(std::vector<VectorPath>{centred[0].path, centred[1].path, centred[2].path,
-                                                           centred[3].path, centred[4].path});
+  std::vector<VectorPath> paths;
+  for (const DxfEntity& e : centred) paths.push_back(e.path);
+  const Rect all = unionPathBounds(paths);
   EXPECT_NEAR(all.center().x, 0, 1e-9);
   EXPECT_NEAR(all.center().y, 0, 1e-9);
 }

@@ -100,6 +100,57 @@ TEST(OrbelGcodeToolTest, RefusesBadInputOnStandardError) {
   EXPECT_TRUE(runTool({}).err.contains("exit status: 0 program written"));
 }
 
+// A DXF or SVG drawing in place of a design: one vector group per colour with the switches'
+// settings, at the drawing's own coordinates (an inch drawing converted to millimetres, an SVG
+// page's lower left corner at the origin).
+TEST(OrbelGcodeToolTest, TakesDrawingsWithGroupSwitches) {
+  QTemporaryDir dir;
+  const QString dxf = write(dir, "plate.dxf",
+                            "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n1\n0\nENDSEC\n"
+                            "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n"
+                            "0\nTEXT\n8\n0\n1\nlabel\n0\nENDSEC\n0\nEOF\n");
+  const QString svg =
+      write(dir, "logo.svg",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="50mm" height="20mm" viewBox="0 0 50 20">
+                                 <rect x="10" y="5" width="10" height="10" fill="none" stroke="red"/>
+                                 <path d="M30 5 L40 5" stroke="blue"/></svg>)");
+  const QString notSvg = write(dir, "bad.svg", "<html/>");
+  struct Row {
+    const char* name;
+    QStringList args;
+    int exit;
+    std::vector<const char*> inProgram;
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {"inch DXF with a text",
+       {dxf, "--power", "80", "--speed", "1200", "--passes", "2"},
+       3,
+       {"(F1200 S800 loop 2 M4)", "G0 X0 Y0\n", "G1 X25.4 Y0\n"},
+       "The drawing is in in; it was converted to millimetres"},
+      {"SVG in two colours, filled",
+       {svg, "--fill", "--interval", "0.5"},
+       0,
+       {"Vector group 1", "Vector group 2", "G1 X20 Y14 S1000\n"},
+       ""},
+      {"SVG outlines as drawn",
+       {svg},
+       0,
+       {"G0 X10 Y15\n", "G1 X20 Y5\n", "G0 X30 Y15\nM4 S1000\n", "G1 X40 Y15\n"},
+       ""},
+      {"a power out of range", {svg, "--power", "150"}, 2, {}, "--power wants a number in its range"},
+      {"passes that are not whole", {svg, "--passes", "1.5"}, 2, {}, "--passes wants a number in its range"},
+      {"not an SVG", {notSvg}, 1, {}, "This file is not a readable SVG drawing"},
+      {"a drawing that is not there", {dir.filePath("absent.dxf")}, 1, {}, "cannot read the drawing"},
+  };
+  for (const Row& r : rows) {
+    const ToolRun run = runTool(r.args);
+    EXPECT_EQ(run.exitCode, r.exit) << r.name << ": " << run.err.toStdString();
+    for (const char* part : r.inProgram) EXPECT_TRUE(run.out.contains(part)) << r.name << ": " << part;
+    EXPECT_TRUE(run.err.contains(r.message)) << r.name << ": " << run.err.toStdString();
+  }
+}
+
 // Every extreme design as a file: its message, its exit status, a program only where the rest of
 // the design can be engraved, and a small process (the limits hold before anything is allocated).
 TEST(OrbelGcodeToolTest, ExtremeDesignsEndWithTheirMessage) {

@@ -126,11 +126,14 @@ TEST(GrblRuntimePtyTest, KillingTheEngraverMidJobLeavesTheHolderDetached) {
   ASSERT_TRUE(waitUntil([&] { return rig.runtime.state().streamDone > 200; }, 30s));
   rig.process.kill();
   ASSERT_TRUE(waitUntil([&] { return !rig.runtime.state().attached; }, 5s));
-  EXPECT_EQ(rig.runtime.state(), GrblRuntimeState{});
+  // Detached with nothing running; the job reads as failed for its card.
+  const GrblRuntimeState detached = rig.runtime.state();
+  EXPECT_FALSE(detached.streaming);
+  EXPECT_EQ(detached.streamOutcome, StreamOutcome::failed);
   runTask(rig.session->dispose());
   EXPECT_EQ(rig.session->queue().waitingCount() + rig.session->queue().inFlightCount(), 0);
   pumpEvents(300ms);
-  EXPECT_EQ(rig.runtime.state(), GrblRuntimeState{});
+  EXPECT_EQ(rig.runtime.state(), detached);
   for (const GrblRuntimeState& s : seen) EXPECT_NE(s.streamOutcome, StreamOutcome::completed);
 }
 

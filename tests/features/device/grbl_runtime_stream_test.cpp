@@ -211,7 +211,11 @@ TEST(GrblRuntimeStreamTest, DetachingDuringAJobHoldsAndResetsTheMachineFirst) {
   ASSERT_TRUE(waitUntil(
       [&] { return rig.state().streamDone > 200 && rig.sim().grbl().executor().currentPower() > 0; }, 20s));
   rig.runtime->detach();
-  EXPECT_EQ(rig.state(), GrblRuntimeState{});
+  // Detached, nothing running; the job's end stays for the job card, never as completed.
+  EXPECT_FALSE(rig.state().attached);
+  EXPECT_FALSE(rig.state().streaming);
+  EXPECT_NE(rig.state().streamOutcome, StreamOutcome::completed);
+  EXPECT_NE(rig.state().streamOutcome, StreamOutcome::none);
   EXPECT_EQ(rig.sim().grbl().executor().currentPower(), 0);
   EXPECT_NE(rig.sim().state(), sim::SimGrblState::run);
   EXPECT_TRUE(rig.raw->hostSent().endsWith(QByteArray("!\x18")));
@@ -232,7 +236,10 @@ TEST(GrblRuntimeStreamTest, ALostLinkNeverEndsAJobAsCompleted) {
   EXPECT_EQ(rig.state().streamOutcome, StreamOutcome::failed);
   EXPECT_EQ(rig.state().streamFailure, QStringLiteral("disconnected"));
   rig.runtime->detach();
-  EXPECT_EQ(rig.state(), GrblRuntimeState{});
+  // Detached, and the failure stays on show.
+  EXPECT_FALSE(rig.state().attached);
+  EXPECT_EQ(rig.state().streamOutcome, StreamOutcome::failed);
+  EXPECT_EQ(rig.state().streamFailure, QStringLiteral("disconnected"));
   for (const GrblRuntimeState& s : seen) EXPECT_NE(s.streamOutcome, StreamOutcome::completed);
   EXPECT_TRUE(rig.log(QStringLiteral("[流式] 完成")).isEmpty());
 }

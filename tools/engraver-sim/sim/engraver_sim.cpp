@@ -225,6 +225,12 @@ const std::vector<SimViolation>& EngraverSim::violations() const {
 const QList<QByteArray>& EngraverSim::receivedLines() const {
   return d_->grbl.receivedLines();
 }
+const QList<QByteArray>& EngraverSim::jobLines() const {
+  return d_->grbl.jobLines();
+}
+double EngraverSim::laserPower() const {
+  return d_->grbl.executor().currentPower();
+}
 int EngraverSim::app() const {
   return d_->maker.app();
 }

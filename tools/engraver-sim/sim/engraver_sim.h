@@ -61,6 +61,10 @@ class EngraverSim {
   const std::vector<SimViolation>& violations() const;
   // The host's command lines as GRBL took them from its receive buffer, without line ends.
   const QList<QByteArray>& receivedLines() const;
+  // The lines of stored jobs the board ran, without line ends.
+  const QList<QByteArray>& jobLines() const;
+  // The laser output right now, in S units (0 when off or not burning).
+  double laserPower() const;
   int app() const;
   bool poweredOn() const;
   bool hungUp() const;

@@ -344,6 +344,7 @@ bool GrblMachine::takeJobLine() {
   std::int64_t end = 0;
   if (!runner_.nextLine(line, end)) return false;
   ++jobLine_;
+  jobLines_.append(line);
   executeLine(line, true, end);
   return true;
 }

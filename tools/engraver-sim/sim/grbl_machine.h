@@ -57,6 +57,8 @@ class GrblMachine {
   int rxUsed() const { return static_cast<int>(rx_.size()); }
   int rxCapacity() const { return rxCapacity_; }
   const QList<QByteArray>& receivedLines() const { return received_; }
+  // The lines of stored jobs as the runner handed them over, in order.
+  const QList<QByteArray>& jobLines() const { return jobLines_; }
   void setPins(const QByteArray& pins) { pins_ = pins; }
   // The status report "?" would give now (advances the WCO and Ov refresh counters).
   QByteArray statusReport();
@@ -105,6 +107,7 @@ class GrblMachine {
   QByteArray rx_;
   std::optional<Pending> pending_;
   QList<QByteArray> received_;
+  QList<QByteArray> jobLines_;
   int hostLines_ = 0;
   int jobLine_ = 0;
   bool running_ = false;

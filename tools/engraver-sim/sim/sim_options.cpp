@@ -65,6 +65,9 @@ const QList<Switch>& switches() {
       {"seed", "N", "seed of the random faults (default 1)"},
       {"pty", "", "serve on a new pseudo-terminal (the default, and for now the only way)"},
       {"verbose", "", "echo every command line the engraver takes to standard error"},
+      {"record", "FILE",
+       "keep FILE up to date (JSON, replaced whole) with the lines taken, the stored-job lines run, "
+       "every burn, the state and the laser output, for tests"},
       {"help", "", "show this text"},
   };
   return list;
@@ -304,6 +307,9 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString&
       // Serving on a pseudo-terminal is what the program does.
     } else if (arg == QLatin1String("verbose")) {
       options.verbose = true;
+    } else if (arg == QLatin1String("record")) {
+      if (value.isEmpty()) return bad();
+      options.recordPath = value;
     } else if (arg == QLatin1String("help")) {
       options.help = true;
     }

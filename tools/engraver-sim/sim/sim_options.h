@@ -12,6 +12,9 @@ namespace orbel::sim {
 struct SimOptions {
   SimConfig config;
   bool verbose = false;  // echo every line the engraver takes to standard error
+  // Where to keep a record of what the engraver did (lines taken, burns, state), for tests that
+  // drive it as a separate program; empty for none.
+  QString recordPath;
   bool help = false;
 };
 
