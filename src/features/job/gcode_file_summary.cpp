@@ -41,11 +41,26 @@ Words wordsOf(std::string_view line) {
   while (p < clean.size()) {
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(clean[p])));
     ++p;
-    const char* start = clean.c_str() + p;
-    char* end = nullptr;
-    const double value = std::strtod(start, &end);
-    if (end == start || !std::isfinite(value)) continue;
-    p += static_cast<std::size_t>(end - start);
+    // A controller's number: a sign, digits and one point; no exponent, no hexadecimal.
+    const std::size_t start = p;
+    if (p < clean.size() && (clean[p] == '-' || clean[p] == '+')) ++p;
+    std::size_t digits = 0;
+    bool point = false;
+    while (p < clean.size() &&
+           (std::isdigit(static_cast<unsigned char>(clean[p])) || (clean[p] == '.' && !point))) {
+      if (clean[p] == '.') {
+        point = true;
+      } else {
+        ++digits;
+      }
+      ++p;
+    }
+    if (digits == 0) {
+      p = start;
+      continue;
+    }
+    const double value = std::strtod(clean.substr(start, p - start).c_str(), nullptr);
+    if (!std::isfinite(value)) continue;
     switch (letter) {
       case 'G': {
         const double code = std::round(value * 10) / 10;

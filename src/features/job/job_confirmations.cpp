@@ -107,7 +107,8 @@ JobDialog* JobConfirmations::startJobUnsupported(QWidget* parent, std::optional<
   auto* dialog = new JobDialog(parent, QStringLiteral("JobStartUnsupportedDialog"), AppIcon::warning,
                                Tone::warning, strings().confirmStartTitle());
   dialog->addText(strings().confirmUnsupportedBody());
-  dialog->addTintedBox(strings().confirmUnsupportedUpgradeAdvice(), strings().confirmUnsupportedUpgradeDetail());
+  dialog->addTintedBox(strings().confirmUnsupportedUpgradeAdvice(),
+                       strings().confirmUnsupportedUpgradeDetail());
   dialog->addText(strings().confirmStartJobSafety());
   addEstimate(dialog, estimateSeconds);
   dialog->addCancel(strings().commonCancel());
@@ -211,7 +212,8 @@ JobDialog* JobConfirmations::gcodeFile(QWidget* parent, const GcodeFilePayload& 
     dialog->addText(*plan.fallbackText, QStringLiteral("GcodeFileMode"));
   }
   if (plan.tooLargeText) dialog->addText(*plan.tooLargeText, QStringLiteral("GcodeFileTooLarge"));
-  if (!plan.sendable()) dialog->addText(strings().gcodeFileCannotSend(), QStringLiteral("GcodeFileCannotSend"));
+  if (!plan.sendable())
+    dialog->addText(strings().gcodeFileCannotSend(), QStringLiteral("GcodeFileCannotSend"));
   dialog->addCancel(strings().commonCancel());
   if (plan.sendable()) {
     dialog->addConfirm(strings().gcodeFileStartNow(), Tone::success);

@@ -68,7 +68,8 @@ QString offlineTroubleLine(const GrblRuntimeState& state) {
 QString streamFailureText(const QString& reason) {
   const AppLocalizations& l10n = AppLocalizations::of();
   if (reason == QLatin1String("Alarm")) return l10n.confirmDeviceAlarmTitle();
-  if (reason == QLatin1String("disconnected") || reason == QLatin1String("detached")) return l10n.disconnectTitle();
+  if (reason == QLatin1String("disconnected") || reason == QLatin1String("detached"))
+    return l10n.disconnectTitle();
   if (reason.startsWith(QLatin1String("error:")) || reason.startsWith(QLatin1String("ALARM:")))
     return describeGrblError(reason);
   return reason.isEmpty() ? l10n.offlineUnknownError() : reason;

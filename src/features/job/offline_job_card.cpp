@@ -43,9 +43,9 @@ void OfflineJobCard::render(const GrblRuntimeState& state) {
       renderUploading(state);
       return;
     case OfflineJobPhase::reconnecting: {
-      setHeader(
-          AppIcon::syncProblem, colors.warning, texts().offlineReconnectingTitle(),
-          state.offlineReconnects >= 1 ? texts().offlineReconnectAttempt(state.offlineReconnects) : QString());
+      setHeader(AppIcon::syncProblem, colors.warning, texts().offlineReconnectingTitle(),
+                state.offlineReconnects >= 1 ? texts().offlineReconnectAttempt(state.offlineReconnects)
+                                             : QString());
       bar()->setColor(colors.warning);
       bar()->setValues(state.offlineUploadProgress(), state.offlineUploadProgress());
       setDetails(
@@ -78,7 +78,7 @@ void OfflineJobCard::render(const GrblRuntimeState& state) {
       QStringList notes{state.offlineError.value_or(texts().offlineUnknownError())};
       if (state.offlineTotal > 0)
         notes << texts().offlineInterruptedAt(fmtCardSize(state.offlineAcked),
-                                             fmtCardSize(state.offlineTotal));
+                                              fmtCardSize(state.offlineTotal));
       if (const QString trouble = offlineTroubleLine(state); !trouble.isEmpty()) notes << trouble;
       renderEnd(AppIcon::error, colors.connectionLost, texts().offlineFailedTitle(), notes, {});
       return;
@@ -128,8 +128,8 @@ void OfflineJobCard::renderWorking(const GrblRuntimeState& state) {
             fmtPercent(state.offlineWorkProgress()));
   bar()->setColor(colors.success);
   bar()->setValues(state.offlineWorkProgress(), state.offlineWorkProgress());
-  setDetails(
-      {texts().offlineBytesProgress(fmtCardSize(state.offlineWorkDone), fmtCardSize(state.offlineWorkTotal))});
+  setDetails({texts().offlineBytesProgress(fmtCardSize(state.offlineWorkDone),
+                                           fmtCardSize(state.offlineWorkTotal))});
   setNotes(state.offlineNotice && !state.offlineNotice->isEmpty() ? QStringList{*state.offlineNotice}
                                                                   : QStringList());
   setHints({state.offlineAdopted ? texts().offlineAdoptedHint() : texts().offlineWorkIndependentHint()});

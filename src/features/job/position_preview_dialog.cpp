@@ -101,7 +101,7 @@ PositionPreviewDialog::PositionPreviewDialog(const JobContext& context, std::vec
     return row;
   };
   form->addRow(texts().panelSize(), pair(w_, "posPreviewW", texts().posPreviewWidth(), h_, "posPreviewH",
-                                        texts().posPreviewHeight()));
+                                         texts().posPreviewHeight()));
   form->addRow(texts().panelPosition(),
                pair(x_, "posPreviewX", QStringLiteral("X"), y_, "posPreviewY", QStringLiteral("Y")));
   layout->addLayout(form);

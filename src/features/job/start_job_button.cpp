@@ -1,12 +1,12 @@
 #include "features/job/start_job_button.h"
 
 #include <QEvent>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QStackedLayout>
 #include <QStringList>
 #include <QToolButton>
+#include <algorithm>
 
 #include "core/theme/app_colors.h"
 #include "features/device/grbl_runtime_cubit.h"

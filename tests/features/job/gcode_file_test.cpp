@@ -119,9 +119,11 @@ TEST(GcodeFileTest, SummaryFindsTheLinesTheTravelAndWhereItBurns) {
       // A half circle from (0,0) to (20,0) about (10,0): the whole circle's box.
       {"arc", "M3 S10\nG2 X20 Y0 I10 J0 F100\n", 2, Rect{0, -10, 20, 10}, Rect{0, -10, 20, 10}},
       {"comments and settings", "$H\nG1 X5 (to X9) ; Y9\n$J=G91 X100\n", 3, Rect{0, 0, 5, 0}, std::nullopt},
-      {"unparsable words", "G1 Xfoo Y3\nG1 X1e999\n", 2, Rect{0, 0, 0, 3}, std::nullopt},
+      // Numbers as a controller reads them: no exponent, no hexadecimal.
+      {"unparsable words", "G1 Xfoo Y3\nG1 X1e999\n", 2, Rect{0, 0, 1, 3}, std::nullopt},
+      {"no hexadecimal", "G0X10Y20\n", 1, Rect{0, 0, 10, 20}, std::nullopt},
       // Beyond any machine: neither that move nor the way back count.
-      {"out of any reach", "G0 X1e9\nG0 X1\n", 2, std::nullopt, std::nullopt},
+      {"out of any reach", "G0 X1000000000\nG0 X1\n", 2, std::nullopt, std::nullopt},
   };
   for (const Row& row : rows) {
     const GcodeFileSummary s = GcodeFileSummary::of(row.program);

@@ -69,11 +69,23 @@ TEST_F(JobCardsTest, OnlineCardShowsProgressPauseAndTheEnd) {
   done.streamOutcome = StreamOutcome::completed;
   done.streamFailure.reset();
   const std::vector<Row> rows{
-      {"counting", stream(0, 0, 0), l.offlineOnlineWorking(), QStringLiteral("…"), true,
+      {"counting",
+       stream(0, 0, 0),
+       l.offlineOnlineWorking(),
+       QStringLiteral("…"),
+       true,
        {"OnlineCardPause", "OnlineCardStop"}},
-      {"running", stream(25, 10, 100), l.offlineOnlineWorking(), QStringLiteral("25%"), false,
+      {"running",
+       stream(25, 10, 100),
+       l.offlineOnlineWorking(),
+       QStringLiteral("25%"),
+       false,
        {"OnlineCardPause", "OnlineCardStop"}},
-      {"paused", stream(25, 0, 100, true), l.statusPaused(), QStringLiteral("25%"), false,
+      {"paused",
+       stream(25, 0, 100, true),
+       l.statusPaused(),
+       QStringLiteral("25%"),
+       false,
        {"OnlineCardResume", "OnlineCardStop"}},
       {"done", done, l.onlineJobDoneTitle(), QString(), false, {"OnlineCardDismiss"}},
       {"failed", failed, l.onlineJobFailedTitle(), QString(), false, {"OnlineCardDismiss"}},
@@ -148,7 +160,10 @@ TEST_F(JobCardsTest, OfflineCardHasOneLayoutPerPhase) {
       {"burning while saving", burning, l.offlineBurningWhileSaving(), {"OfflineCardCancel"}},
       {"reconnecting", at(OfflineJobPhase::reconnecting), l.offlineReconnectingTitle(), {}},
       {"starting", at(OfflineJobPhase::starting), l.offlineStartingTitle(), {}},
-      {"working", at(OfflineJobPhase::working), l.offlineWorkingTitle(), {"OfflineCardPause", "OfflineCardStop"}},
+      {"working",
+       at(OfflineJobPhase::working),
+       l.offlineWorkingTitle(),
+       {"OfflineCardPause", "OfflineCardStop"}},
       {"held by the device", held, l.offlineWorkingPaused(), {"OfflineCardResume", "OfflineCardStop"}},
       {"done", at(OfflineJobPhase::done), l.offlineDoneTitle(), {"OfflineCardDismiss"}},
       {"saved", at(OfflineJobPhase::saved), l.offlineSavedTitle(), {"OfflineCardDismiss"}},
@@ -169,8 +184,10 @@ TEST_F(JobCardsTest, OfflineCardHasOneLayoutPerPhase) {
   failed.offlineError = QStringLiteral("timeout");
   failed.offlineRetransmits = 2;
   card.render(failed);
-  EXPECT_EQ(label(card, "JobCardNotes"), QStringLiteral("timeout\n") + l.offlineInterruptedAt(QStringLiteral("1.5KB"), QStringLiteral("2.0KB")) +
-                                             QLatin1Char('\n') + l.offlineRetransmitCount(2));
+  EXPECT_EQ(label(card, "JobCardNotes"),
+            QStringLiteral("timeout\n") +
+                l.offlineInterruptedAt(QStringLiteral("1.5KB"), QStringLiteral("2.0KB")) + QLatin1Char('\n') +
+                l.offlineRetransmitCount(2));
 }
 
 }  // namespace

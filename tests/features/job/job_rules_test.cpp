@@ -130,14 +130,12 @@ TEST_F(JobRulesTest, StreamFailuresReadInTheUsersWords) {
     QString want;
   };
   const std::vector<Row> rows{
-      {"Alarm", l.confirmDeviceAlarmTitle()},
-      {"disconnected", l.disconnectTitle()},
-      {"detached", l.disconnectTitle()},
-      {"error:9", describeGrblError(QStringLiteral("error:9"))},
-      {"", l.offlineUnknownError()},
-      {"something else", QStringLiteral("something else")},
+      {"Alarm", l.confirmDeviceAlarmTitle()}, {"disconnected", l.disconnectTitle()},
+      {"detached", l.disconnectTitle()},      {"error:9", describeGrblError(QStringLiteral("error:9"))},
+      {"", l.offlineUnknownError()},          {"something else", QStringLiteral("something else")},
   };
-  for (const Row& row : rows) EXPECT_EQ(streamFailureText(QString::fromLatin1(row.reason)), row.want) << row.reason;
+  for (const Row& row : rows)
+    EXPECT_EQ(streamFailureText(QString::fromLatin1(row.reason)), row.want) << row.reason;
   EXPECT_TRUE(describeGrblError(QStringLiteral("error:9")).startsWith(QStringLiteral("error:9")));
 }
 
