@@ -198,10 +198,7 @@ TEST(JobWindowPtyTest, StopMidJobLeavesTheBeamOffAndTheCardStopped) {
   EXPECT_EQ(after->laserPower, 0);
 }
 
-// Disabled: killing the engraver mid-job under the whole window reads freed memory in
-// UsbSerialTransport::onReadable (the transport is destroyed from inside the lost-link handling
-// while its read notifier's wake-up is still being delivered). Enable once the transport is fixed.
-TEST(JobWindowPtyTest, DISABLED_ALostLinkMidJobShowsTheFailureAndTheDisconnectDialogNeverDone) {
+TEST(JobWindowPtyTest, ALostLinkMidJobShowsTheFailureAndTheDisconnectDialogNeverDone) {
   JobWindowRig rig({"--time-scale", "1", "--storage", "0", "--travel", "200x150"});
   ASSERT_TRUE(rig.connected) << rig.sim.standardError().toStdString();
   ChosenFile chosen(writeFile(rig, "slow.nc", kSlowCut));
