@@ -81,11 +81,11 @@ void ProjectCubit::onDocument(const DesignDocument& d) {
 void ProjectCubit::armRecovery() {
   if (closed_ || deps_.recoveryTimer->isActive()) return;
   deps_.recoveryTimer->start(kRecoveryInterval, [this] {
-    auto run = [](ProjectCubit* self) -> QCoro::Task<void> {
+    auto run = [](ProjectCubit* self, std::weak_ptr<const bool> alive) -> QCoro::Task<void> {
       co_await self->writeRecovery();
-      if (self->state().dirty) self->armRecovery();
+      if (!alive.expired() && self->state().dirty) self->armRecovery();
     };
-    runDetached(run(this));
+    runDetached(run(this, alive_));
   });
 }
 
@@ -108,7 +108,9 @@ QCoro::Task<bool> ProjectCubit::writeRecovery() {
       return e;
     }
   };
+  const std::weak_ptr<const bool> alive = alive_;
   const Outcome<bool> outcome = co_await awaitFuture(QtConcurrent::run(work));
+  if (alive.expired()) co_return false;
   writingRecovery_ = false;
   if (const auto* error = std::get_if<DesignFileError>(&outcome)) {
     AppLogger::instance().warning(QStringLiteral("[项目] 恢复副本写入失败: ") + error->detail());
@@ -146,7 +148,9 @@ QCoro::Task<void> ProjectCubit::restoreRecovery() {
       return e;
     }
   };
+  const std::weak_ptr<const bool> alive = alive_;
   DesignFileRead read = valueOrThrow(co_await awaitFuture(QtConcurrent::run(work)));
+  if (alive.expired()) co_return;
   pendingRecovery_ = false;
   // The recovered design is unsaved work of its former file: that file's content is the baseline.
   saved_ = DesignDocument{};
@@ -208,12 +212,14 @@ QCoro::Task<DesignFileRead> ProjectCubit::open(QString path) {
     }
   };
   DesignFileRead read;
+  const std::weak_ptr<const bool> alive = alive_;
   try {
     read = valueOrThrow(co_await awaitFuture(QtConcurrent::run(work)));
   } catch (const DesignFileError& e) {
-    if (e.kind() == DesignFileError::Kind::unreadable) forgetRecent(path);
+    if (e.kind() == DesignFileError::Kind::unreadable && !alive.expired()) forgetRecent(path);
     throw;
   }
+  if (alive.expired()) co_return read;
   const QString absolute = QFileInfo(path).absoluteFilePath();
   // The baseline first, so the document's change does not count as an edit.
   saved_ = content(read.document);
@@ -233,8 +239,9 @@ QCoro::Task<void> ProjectCubit::save(std::optional<QString> path) {
       return e;
     }
   };
+  const std::weak_ptr<const bool> alive = alive_;
   valueOrThrow(co_await awaitFuture(QtConcurrent::run(work)));
-  markSaved(design, target);
+  if (!alive.expired()) markSaved(design, target);
 }
 
 void ProjectCubit::forgetRecent(const QString& path) {

@@ -76,6 +76,8 @@ class ProjectCubit : public Cubit<ProjectState> {
   bool pendingRecovery_ = false;
   bool closed_ = false;
   ListenerHandle docListener_;
+  // Expires with the holder: file work that finishes later leaves it alone.
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace orbel
