@@ -102,12 +102,15 @@ TEST(JobWindowPtyTest, OnlineJobBurnsTheDesignAndStreamsExactlyTheSavedDesignsPr
   ASSERT_NE(online, nullptr);
   EXPECT_EQ(online->title(), AppLocalizations::of().onlineJobDoneTitle());
 
-  const auto after = rig.recordWhen(settled);
+  const QStringList expected = JobWindowRig::sendable(rig.orbelGcode());
+  ASSERT_FALSE(expected.isEmpty());
+  // The simulator writes its record now and then: wait for one that holds the whole job.
+  const auto after = rig.recordWhen([&](const SimRecordView& r) {
+    return settled(r) && r.received.size() >= sentBefore + expected.size();
+  });
   ASSERT_TRUE(after);
   EXPECT_TRUE(settled(*after)) << "the beam is still on: " << after->laserPower;
   EXPECT_TRUE(after->violations.isEmpty()) << after->violations.join(QLatin1Char('\n')).toStdString();
-  const QStringList expected = JobWindowRig::sendable(rig.orbelGcode());
-  ASSERT_FALSE(expected.isEmpty());
   // The record may lag the connect's own lines by one write: the job is the tail, and nothing
   // was sent after it.
   ASSERT_GE(after->received.size() - sentBefore, expected.size());
