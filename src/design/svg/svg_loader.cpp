@@ -74,8 +74,6 @@ SvgParseResult SvgLoader::parse(const QByteArray& bytes) {
     result.refusal = scan.refusal;
     return result;
   }
-  result.notImported = std::move(scan.notImported);
-
   QSvgRenderer renderer;
   if (!renderer.load(scan.cleaned)) {
     result.refusal = SvgRefusal::notSvg;
@@ -107,6 +105,8 @@ SvgParseResult SvgLoader::parse(const QByteArray& bytes) {
     result.refusal = SvgRefusal::notSvg;
     return result;
   }
+  // Only a document that is read gets its list of left-out features; a refusal stands alone.
+  result.notImported = std::move(scan.notImported);
   renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
   renderer.setViewBox(box);
   // SVG's y runs down the page; the design's runs up, with the page's lower left corner at the

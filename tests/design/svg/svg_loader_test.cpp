@@ -292,6 +292,14 @@ TEST(SvgLoader, RefusesBadDocumentsOrBoundsThem) {
        std::nullopt},
       {"absurd coordinates", page(R"~(<path d="M1e308 1e308 L-1e308 -1e308 L1e400 0 Z" stroke="black"/>)~"),
        std::nullopt},
+      // Found by fuzzing: Qt's reader refuses this only after the scan has counted the gradient.
+      {"a gradient, then a document Qt cannot read", QByteArray(R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100mm" height="5000000000000000000000000000000000z00000000000000000000000000000000000000000000000000000000000000000000000000000000mm" vIewBox="0 0 200 100" preserveAspectRatio="xMinYMax slice">
+<defs><circle id="c" r="5"/><linearGradient id="g"><stop offset="0" stop-color="red"/></linearGradient></defs>
+<g transform="translate(10,20) rotate(30) scale(2,-1) s'ewX(10)" stroke="+f00" fill="none">
+<path d="M0 0 L10 0 H20 V10 C0 60 10 60 10 50 S20 40" y2="9"/><polyline points="0,0 10,0 10,10"/><polygon points="0 0 5 5 0 5" fill="url(#g)"/>
+</g><use xeh:rlkinf="#c" x="20" y="20"/><use href="#c" x="40" y="20" display="none"/>
+<text x="1" y="1">t</text></svg>
+)~"), SvgRefusal::notSvg},
       {"nonsense numbers",
        page(R"~(<rect width="abc" height="--1"/><circle r="NaN"/><path d="M 1 2 L x y"/>)~"), std::nullopt},
   };
@@ -300,6 +308,7 @@ TEST(SvgLoader, RefusesBadDocumentsOrBoundsThem) {
     EXPECT_EQ(result.refusal, r.refusal) << r.name;
     if (result.refusal) {
       EXPECT_TRUE(result.entities.empty()) << r.name;
+      EXPECT_TRUE(result.notImported.empty()) << r.name;
     }
     for (const DxfEntity& e : result.entities) {
       const Rect b = e.path.bounds();
