@@ -1,4 +1,6 @@
-// The design workspace with a design on it, and its dialogs: group settings and the job preview.
+// The design workspace with a design on it, and its dialogs: group settings, the job preview and
+// tracing a picture.
+#include <QPainter>
 #include <QSlider>
 
 #include "core/settings/settings_cubit.h"
@@ -7,6 +9,7 @@
 #include "features/home/group_settings_dialog.h"
 #include "features/home/job_preview_dialog.h"
 #include "features/shell/app_shell.h"
+#include "features/trace/trace_dialog.h"
 #include "gallery_context.h"
 #include "gallery_scene.h"
 
@@ -89,6 +92,22 @@ QWidget* jobPreview(GalleryContext& context) {
   return dialog;
 }
 
+// A dark ring and a bar on white, traced at the default settings.
+QWidget* traceDialog(GalleryContext& context) {
+  QImage picture(300, 200, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  {
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 18));
+    p.drawEllipse(QPointF(100, 100), 60, 60);
+    p.fillRect(QRectF(190, 40, 60, 120), Qt::black);
+  }
+  auto* dialog = new TraceDialog(picture, QSizeF(60, 40), context.host());
+  if (!GalleryContext::waitUntil([&] { return dialog->previewOutlineCount() >= 0; })) return nullptr;
+  return dialog;
+}
+
 }  // namespace
 
 std::vector<GalleryScene> homeScenes() {
@@ -96,6 +115,7 @@ std::vector<GalleryScene> homeScenes() {
       {QStringLiteral("home_design"), &homeWithDesign},
       {QStringLiteral("dialog_group_settings"), &groupSettings},
       {QStringLiteral("dialog_job_preview"), &jobPreview},
+      {QStringLiteral("dialog_trace"), &traceDialog},
   };
 }
 

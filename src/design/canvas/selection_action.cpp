@@ -7,10 +7,10 @@ namespace orbel {
 bool appliesTo(SelectionAction action, const DesignDocument& doc) {
   const std::vector<ElementPtr> selected = doc.selectedAll();
   if (selected.empty()) return false;
-  if (action != SelectionAction::edit) return true;
+  if (action != SelectionAction::edit && action != SelectionAction::trace) return true;
   if (selected.size() != 1) return false;
   const ElementKind kind = selected.front()->kind();
-  return kind == ElementKind::text || kind == ElementKind::image;
+  return kind == ElementKind::image || (action == SelectionAction::edit && kind == ElementKind::text);
 }
 
 QString labelOf(SelectionAction action, const AppLocalizations& catalogue) {
@@ -25,6 +25,8 @@ QString labelOf(SelectionAction action, const AppLocalizations& catalogue) {
       return catalogue.selectionDuplicate();
     case SelectionAction::remove:
       return catalogue.selectionDelete();
+    case SelectionAction::trace:
+      return catalogue.traceAction();
   }
   return {};
 }

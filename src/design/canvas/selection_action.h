@@ -11,13 +11,14 @@ class AppLocalizations;
 
 // The actions offered for a selection, in the order the selection bar and the context menu
 // show them.
-enum class SelectionAction { edit, previewPos, moveToGroup, duplicate, remove };
+enum class SelectionAction { edit, previewPos, moveToGroup, duplicate, remove, trace };
 
-inline constexpr std::array<SelectionAction, 5> kSelectionActions{
-    SelectionAction::edit, SelectionAction::previewPos, SelectionAction::moveToGroup,
-    SelectionAction::duplicate, SelectionAction::remove};
+inline constexpr std::array<SelectionAction, 6> kSelectionActions{
+    SelectionAction::edit,      SelectionAction::previewPos, SelectionAction::moveToGroup,
+    SelectionAction::duplicate, SelectionAction::remove,     SelectionAction::trace};
 
-// Whether the action applies: none to an empty selection; edit only to exactly one text or image.
+// Whether the action applies: none to an empty selection; edit only to exactly one text or image;
+// trace only to exactly one image.
 bool appliesTo(SelectionAction action, const DesignDocument& doc);
 QString labelOf(SelectionAction action, const AppLocalizations& catalogue);
 

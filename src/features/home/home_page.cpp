@@ -1,6 +1,7 @@
 #include "features/home/home_page.h"
 
 #include <QDragEnterEvent>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -10,11 +11,15 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "core/settings/settings_cubit.h"
 #include "design/canvas/design_canvas.h"
 #include "design/model/document_cubit.h"
+#include "design/model/dxf_element.h"
+#include "design/model/image_element.h"
 #include "design/model/localized_names.h"
+#include "design/trace/image_trace.h"
 #include "features/content/drop_plan.h"
 #include "features/device/connection_cubit.h"
 #include "features/device/grbl_runtime_cubit.h"
@@ -24,6 +29,7 @@
 #include "features/home/job_preview_dialog.h"
 #include "features/home/selection_bar.h"
 #include "features/home/tool_rail.h"
+#include "features/trace/trace_dialog.h"
 #include "l10n/app_localizations.h"
 
 namespace orbel {
@@ -442,7 +448,30 @@ void HomePage::runAction(SelectionAction action) {
     case SelectionAction::remove:
       doc.removeSelected();
       break;
+    case SelectionAction::trace:
+      traceSelectedImage();
+      break;
   }
+}
+
+// The dialog previews on a reduced picture; the full-size trace runs on a worker and its
+// outlines are added over the picture when it is done.
+void HomePage::traceSelectedImage() {
+  const auto image = std::dynamic_pointer_cast<const ImageElement>(deps_.doc.document().selected());
+  if (!image) return;
+  TraceDialog dialog(image->workingImage(), QSizeF(image->outputWidth(), image->outputHeight()), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const TraceSettings settings = dialog.settings();
+  auto work = [image, settings] { return traceImageElement(*image, settings, newElementId()); };
+  auto* watcher = new QFutureWatcher<std::shared_ptr<const DxfElement>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    watcher->deleteLater();
+    if (const auto traced = watcher->result())
+      deps_.doc.addDrawnShape(traced);
+    else
+      note(AppLocalizations::of().traceOutlineCount(0));
+  });
+  watcher->setFuture(QtConcurrent::run(work));
 }
 
 void HomePage::showMoveToGroupDialog() {

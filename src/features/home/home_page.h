@@ -105,6 +105,7 @@ class HomePage : public QWidget, public BackHandler {
   void togglePinned();
   void refreshHistory();
   void showMoveToGroupDialog();
+  void traceSelectedImage();
   void note(const QString& text, int ms = 2000);
   bool askHomingDefault();
   void refreshWorkArea();

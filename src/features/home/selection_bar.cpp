@@ -30,6 +30,8 @@ const char* actionName(SelectionAction a) {
       return "selectionDuplicate";
     case SelectionAction::remove:
       return "selectionDelete";
+    case SelectionAction::trace:
+      return "selectionTrace";
   }
   return "";
 }

@@ -8,9 +8,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/settings/settings_cubit.h"
@@ -22,6 +24,7 @@
 #include "design/model/shape_element.h"
 #include "features/home/group_panel.h"
 #include "features/home/group_settings_dialog.h"
+#include "features/trace/trace_dialog.h"
 #include "l10n/app_localizations.h"
 #include "l10n/catalogue_installer.h"
 #include "support/test_support.h"
@@ -212,6 +215,46 @@ TEST_F(HomePageTest, SelectionBarOffersEditOnlyForOneImageAndRefusesMixedMoves) 
   find<QToolButton>("selectionDelete")->click();
   EXPECT_EQ(doc->document().elements().size(), 1U);
   EXPECT_FALSE(find<QWidget>("selectionBar")->isVisible());
+}
+
+TEST_F(HomePageTest, TraceActionAddsOutlinesOverThePicture) {
+  // 200 × 200 px at 10 px/mm: a 20 mm picture at (50, 50) with a black disc of 6 mm radius.
+  QImage picture(200, 200, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  {
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawEllipse(QPointF(100, 100), 60, 60);
+  }
+  doc->addImageElement(ImageElement::imported("img", picture, "p.png"));
+  doc->select("img");
+  const Point at = doc->document().elementById("img")->position();
+  auto* trace = find<QToolButton>("selectionTrace");
+  ASSERT_TRUE(test::waitUntil([&] { return trace->isVisibleTo(page.get()); }));
+  bool answered = false;
+  QTimer::singleShot(0, page.get(), [&] {
+    auto* dialog = qobject_cast<TraceDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->previewOutlineCount() == 1; }));
+    dialog->findChild<QPushButton*>("traceApply")->click();
+    answered = true;
+  });
+  trace->click();
+  ASSERT_TRUE(answered);
+  ASSERT_TRUE(test::waitUntil([&] { return doc->document().elements().size() == 2; }));
+  const ElementPtr outline = doc->document().elements().back();
+  EXPECT_EQ(outline->kind(), ElementKind::dxf);
+  const Rect b = outline->bounds();
+  EXPECT_NEAR(b.center().x, at.x, 0.1);
+  EXPECT_NEAR(b.center().y, at.y, 0.1);
+  EXPECT_NEAR(b.width(), 12, 0.1);
+  EXPECT_EQ(doc->document().groupByIndex(outline->groupIndex())->type, GroupType::vector);
+
+  // Not offered for anything but one picture.
+  doc->selectMany({"img", outline->id()});
+  EXPECT_FALSE(trace->isVisibleTo(page.get()));
 }
 
 TEST_F(HomePageTest, BackClosesTheFloatingRailAndTheResizerStaysWithinLimits) {
