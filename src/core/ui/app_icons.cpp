@@ -43,7 +43,11 @@ constexpr Glyph kGlyphs[] = {
     {AppIcon::syncProblem, 0xe629},    {AppIcon::description, 0xe873},
     {AppIcon::checkCircle, 0xe86c},    {AppIcon::arrowUpward, 0xe5d8},
     {AppIcon::arrowDownward, 0xe5db},  {AppIcon::arrowForward, 0xe5c8},
-    {AppIcon::arrowLeftward, 0xe5c4},
+    {AppIcon::arrowLeftward, 0xe5c4},  {AppIcon::homing, 0xe55c},
+    {AppIcon::moveArrows, 0xe89f},     {AppIcon::frameCorners, 0xe3c2},
+    {AppIcon::preview, 0xe8f4},        {AppIcon::clearAll, 0xe16c},
+    {AppIcon::undo, 0xe166},           {AppIcon::redo, 0xe15a},
+    {AppIcon::layers, 0xe53b},         {AppIcon::add, 0xe145},
 };
 
 class GlyphIconEngine : public QIconEngine {
@@ -126,6 +130,8 @@ bool appIconIsDirectional(AppIcon icon) {
     case AppIcon::arrowBack:
     case AppIcon::chevronLeft:
     case AppIcon::chevronRight:
+    case AppIcon::undo:
+    case AppIcon::redo:
       return true;
     default:
       return false;

@@ -61,7 +61,19 @@ enum class AppIcon {
   arrowForward,
   // Points left in every layout: a machine direction, not a reading one.
   arrowLeftward,
+  homing,
+  moveArrows,
+  frameCorners,
+  preview,
+  clearAll,
+  undo,
+  redo,
+  layers,
+  add,
 };
+
+// The last of the icons above, for code that goes through them all.
+inline constexpr AppIcon kLastAppIcon = AppIcon::add;
 
 // `color` invalid: the palette's window text (its disabled form for a disabled control).
 QIcon appIcon(AppIcon icon, const QColor& color = QColor());

@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "core/settings/settings_cubit.h"
+#include "core/ui/app_icons.h"
 #include "design/canvas/design_canvas.h"
 #include "design/model/document_cubit.h"
 #include "design/model/dxf_element.h"
@@ -39,10 +40,11 @@ namespace {
 constexpr int kEdge = 12;
 constexpr int kSelectionLift = 116;
 
-QToolButton* appBarButton(const QString& name, const QString& glyph) {
+QToolButton* appBarButton(const QString& name, AppIcon icon) {
   auto* b = new QToolButton;
   b->setObjectName(name);
-  b->setText(glyph);
+  b->setIcon(appIcon(icon));
+  b->setIconSize(QSize(22, 22));
   b->setAutoRaise(true);
   return b;
 }
@@ -94,6 +96,7 @@ HomePage::HomePage(Dependencies deps, QWidget* parent) : QWidget(parent), deps_(
   railButton_->setStyleSheet(
       QStringLiteral("QToolButton { background: #2E7D32; color: white; border-radius: 20px; }"));
   railButton_->setFixedSize(40, 40);
+  railButton_->setIconSize(QSize(24, 24));
   connect(railButton_, &QToolButton::clicked, this, [this] { setRailOpen(!railOpen_); });
   if (deps_.makeStartButton) startButton_ = deps_.makeStartButton(canvasArea_);
   selectionBar_ = new SelectionBar(
@@ -161,27 +164,27 @@ QWidget* HomePage::buildAppBar() {
   title_->setFont(f);
   h->addWidget(title_);
   h->addStretch(1);
-  homing_ = appBarButton(QStringLiteral("homeHomingButton"), QStringLiteral("⌂"));
+  homing_ = appBarButton(QStringLiteral("homeHomingButton"), AppIcon::homing);
   connect(homing_, &QToolButton::clicked, this, [this] {
     if (deps_.homing) deps_.homing();
   });
-  deviceControl_ = appBarButton(QStringLiteral("homeDeviceControlButton"), QStringLiteral("✥"));
+  deviceControl_ = appBarButton(QStringLiteral("homeDeviceControlButton"), AppIcon::moveArrows);
   connect(deviceControl_, &QToolButton::clicked, this, [this] {
     if (deps_.deviceControl) deps_.deviceControl();
   });
-  preview_ = appBarButton(QStringLiteral("homePositionPreviewButton"), QStringLiteral("⛶"));
+  preview_ = appBarButton(QStringLiteral("homePositionPreviewButton"), AppIcon::frameCorners);
   connect(preview_, &QToolButton::clicked, this, [this] {
     if (deps_.previewPositions) deps_.previewPositions(deps_.doc.document().outputElementIds());
   });
-  jobPreview_ = appBarButton(QStringLiteral("homeJobPreviewButton"), QStringLiteral("▷"));
+  jobPreview_ = appBarButton(QStringLiteral("homeJobPreviewButton"), AppIcon::preview);
   connect(jobPreview_, &QToolButton::clicked, this, &HomePage::openJobPreview);
-  clear_ = appBarButton(QStringLiteral("homeClearButton"), QStringLiteral("⌫"));
+  clear_ = appBarButton(QStringLiteral("homeClearButton"), AppIcon::clearAll);
   connect(clear_, &QToolButton::clicked, this, [this] { deps_.doc.clearAll(); });
-  undo_ = appBarButton(QStringLiteral("homeUndoButton"), QStringLiteral("↶"));
+  undo_ = appBarButton(QStringLiteral("homeUndoButton"), AppIcon::undo);
   connect(undo_, &QToolButton::clicked, this, [this] { deps_.doc.undo(); });
-  redo_ = appBarButton(QStringLiteral("homeRedoButton"), QStringLiteral("↷"));
+  redo_ = appBarButton(QStringLiteral("homeRedoButton"), AppIcon::redo);
   connect(redo_, &QToolButton::clicked, this, [this] { deps_.doc.redo(); });
-  groupManager_ = appBarButton(QStringLiteral("homeGroupManagerButton"), QStringLiteral("☰"));
+  groupManager_ = appBarButton(QStringLiteral("homeGroupManagerButton"), AppIcon::layers);
   connect(groupManager_, &QToolButton::clicked, this, [this] { setDrawerOpen(!drawerOpen_); });
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::VLine);
@@ -278,11 +281,13 @@ void HomePage::layoutOverlays() {
     rail_->setGeometry(atStart(ToolRail::kWidth), railBottom - h, ToolRail::kWidth, std::max(h, 0));
     rail_->setVisible(railOpen_);
     const auto tool = deps_.doc.document().activeDrawTool();
-    railButton_->setText(railOpen_ ? QStringLiteral("✕")
-                         : tool    ? QString((*tool == ShapeType::circle ? QStringLiteral("○")
-                                              : *tool == ShapeType::line ? QStringLiteral("―")
-                                                                         : QStringLiteral("□")))
-                                   : QStringLiteral("+"));
+    const AppIcon shown = railOpen_                      ? AppIcon::close
+                          : !tool                        ? AppIcon::add
+                          : *tool == ShapeType::circle   ? AppIcon::circleOutline
+                          : *tool == ShapeType::line     ? AppIcon::line
+                          : *tool == ShapeType::roundedRect ? AppIcon::roundedRectOutline
+                                                         : AppIcon::rectOutline;
+    railButton_->setIcon(appIcon(shown, Qt::white));
   }
   if (startButton_) {
     startButton_->adjustSize();

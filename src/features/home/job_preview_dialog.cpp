@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ui/app_icons.h"
 #include "design/canvas/job_preview_view.h"
 #include "design/model/document_cubit.h"
 #include "design/motion/job_duration_text.h"
@@ -59,6 +60,7 @@ QWidget* JobPreviewDialog::buildBody() {
   play_ = new QToolButton;
   play_->setObjectName(QStringLiteral("jobPreviewPlayButton"));
   play_->setAutoRaise(true);
+  play_->setIconSize(QSize(22, 22));
   connect(play_, &QToolButton::clicked, this, [this] { setPlaying(!playing()); });
   slider_ = new QSlider(Qt::Horizontal);
   slider_->setObjectName(QStringLiteral("jobPreviewSlider"));
@@ -178,7 +180,7 @@ void JobPreviewDialog::retranslate() {
     status_->setText(jobDurationEstimateText(l, total()));
   }
   const QString playText = playing() ? l.jobPreviewPause() : l.jobPreviewPlay();
-  play_->setText(playing() ? QStringLiteral("⏸") : QStringLiteral("▶"));
+  play_->setIcon(appIcon(playing() ? AppIcon::pause : AppIcon::play));
   play_->setToolTip(playText);
   play_->setAccessibleName(playText);
   play_->setEnabled(ready && total() > 0);

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/ui/app_icons.h"
 #include "design/model/document_cubit.h"
 #include "design/model/localized_names.h"
 #include "features/home/geom_rows.h"
@@ -36,20 +37,20 @@ const char* actionName(SelectionAction a) {
   return "";
 }
 
-QString kindGlyph(const DesignDocument& doc) {
+AppIcon kindIcon(const DesignDocument& doc) {
   const auto selected = doc.selectedAll();
-  if (selected.size() != 1) return QStringLiteral("▦");
+  if (selected.size() != 1) return AppIcon::gridView;
   switch (selected.front()->kind()) {
     case ElementKind::image:
-      return QStringLiteral("🖼");
+      return AppIcon::image;
     case ElementKind::text:
-      return QStringLiteral("T");
+      return AppIcon::textFields;
     case ElementKind::shape:
-      return QStringLiteral("◻");
+      return AppIcon::rectOutline;
     case ElementKind::dxf:
-      return QStringLiteral("✎");
+      return AppIcon::drawing;
   }
-  return {};
+  return AppIcon::gridView;
 }
 
 }  // namespace
@@ -106,6 +107,9 @@ void SelectionBar::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) {
     geom_->retranslate();
     rebuild();
+  } else if (event->type() == QEvent::PaletteChange && !shown_.selectedAll().empty()) {
+    // The kind's picture is drawn in the palette's colours.
+    kind_->setPixmap(appIcon(kindIcon(shown_)).pixmap(QSize(18, 18), devicePixelRatioF()));
   }
   QFrame::changeEvent(event);
 }
@@ -116,7 +120,7 @@ void SelectionBar::rebuild() {
   setVisible(!selected.empty());
   if (selected.empty()) return;
   const AppLocalizations& l = AppLocalizations::of();
-  kind_->setText(kindGlyph(shown_));
+  kind_->setPixmap(appIcon(kindIcon(shown_)).pixmap(QSize(18, 18), devicePixelRatioF()));
   const QString name = selected.size() == 1 ? localizedTypeName(*selected.front())
                                             : l.selectionCount(static_cast<int>(selected.size()));
   name_->setText(name_->fontMetrics().elidedText(name, Qt::ElideRight, kNameWidth));

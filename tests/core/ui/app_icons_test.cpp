@@ -15,7 +15,7 @@ TEST(AppIconsTest, EveryIconIsAGlyphOfTheBundledFont) {
   QFont font(family);
   font.setPixelSize(24);
   const QFontMetrics metrics(font);
-  for (int i = 0; i <= static_cast<int>(AppIcon::arrowLeftward); ++i) {
+  for (int i = 0; i <= static_cast<int>(kLastAppIcon); ++i) {
     const QChar glyph = appIconGlyph(static_cast<AppIcon>(i));
     EXPECT_TRUE(metrics.inFont(glyph))
         << "icon " << i << " U+" << QString::number(glyph.unicode(), 16).toStdString();
