@@ -72,8 +72,8 @@ void addPreviewDesign(DocumentCubit& doc) {
     next.settings = next.settings.copyWith(c);
     doc.updateGroup(next);
   }
-  doc.addDrawnShape(
-      std::make_shared<const ShapeElement>(ElementCommon{"faint", faint, {60, 110}}, ShapeType::rect, 35, 35, 0));
+  doc.addDrawnShape(std::make_shared<const ShapeElement>(ElementCommon{"faint", faint, {60, 110}},
+                                                         ShapeType::rect, 35, 35, 0));
   doc.clearSelection();
 }
 

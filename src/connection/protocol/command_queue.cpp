@@ -108,7 +108,12 @@ void CommandQueue::onLine(const QString& line) {
     }
     return;
   }
-  if (inFlight_.empty()) return;
+  const bool alarm = line.startsWith(QLatin1String("ALARM:"));
+  if (!inFlight_.empty()) appendResponse(line);
+  if (alarm && !disposed_) Q_EMIT alarmLine(line);
+}
+
+void CommandQueue::appendResponse(const QString& line) {
   // The controller answers in order: what comes before a reply belongs to the oldest command
   // still waiting for one, not to whichever was sent last.
   Pending& owner = inFlight_.front();

@@ -63,6 +63,10 @@ class CommandQueue : public QObject {
  Q_SIGNALS:
   // Parsed status reports, delivered synchronously from onLine.
   void statusStream(const orbel::GrblStatus& status);
+  // An "ALARM:" line, delivered synchronously from onLine after it joined the oldest command's
+  // responses. A limit alarm leaves the controller deaf to everything but a soft reset, so this
+  // may be the only sign a waiting command will never be answered.
+  void alarmLine(const QString& line);
 
  private:
   struct Pending {
@@ -74,6 +78,7 @@ class CommandQueue : public QObject {
   };
 
   void pump();
+  void appendResponse(const QString& line);
   void completeOldest(GrblCommandResult result);
   void failAll(std::deque<Pending>& first, std::deque<Pending>& second, const QString& reason);
 

@@ -111,6 +111,8 @@ void GrblRuntimeCubit::attach(DeviceSession* session) {
   session_ = session;
   statusConnection_ =
       connect(&session->queue(), &CommandQueue::statusStream, this, &GrblRuntimeCubit::onStatus);
+  alarmConnection_ =
+      connect(&session->queue(), &CommandQueue::alarmLine, this, &GrblRuntimeCubit::onAlarmLine);
   publish(state().copyWith({.attached = true}));
   logger().info(QStringLiteral("[运行时] 挂载，开始状态轮询"));
   startPolling();
@@ -143,6 +145,7 @@ void GrblRuntimeCubit::detach(bool keepOfflineJob) {
   stopPolling();
   offline_->detached(keepOfflineJob);
   QObject::disconnect(statusConnection_);
+  QObject::disconnect(alarmConnection_);
   endRun(std::exchange(run_, nullptr));
   ++framingGeneration_;
   framingStop_ = true;
@@ -295,6 +298,27 @@ void GrblRuntimeCubit::onStatus(const GrblStatus& status) {
     unlockSent_ = false;
   }
   wakeStatusWaiters(true);
+}
+
+void GrblRuntimeCubit::onAlarmLine(const QString& line) {
+  if (!session_) return;
+  // A limit alarm (1 hard, 2 soft) leaves the controller deaf to everything, even "?", until it
+  // is reset; what it had been sent is gone, so nothing waiting for an answer will get one.
+  const bool silenced = line == QLatin1String("ALARM:1") || line == QLatin1String("ALARM:2");
+  if (run_) {
+    // The machine has stopped mid-job: the job ends here with the alarm's own text, and the
+    // alarm stays for the user to see (no automatic unlock). The reset makes sure nothing more
+    // of it runs, and lets the controller speak again.
+    unlockSent_ = true;
+    failStream(line, QStringLiteral("[流式] 设备报警 (") + line + QStringLiteral(")，作业中止"));
+  } else if (silenced && !deviceBusyOffline()) {
+    // (A board running its stored job reports through its own status; that job is left to it.)
+    logger().warning(QStringLiteral("[状态] 设备报警 (") + line + QStringLiteral(")，复位控制器"));
+    session_->queue().abort(line);
+  } else {
+    return;
+  }
+  sendRealtimeSafe(GrblRealtime::bytes(GrblRealtime::softReset));
 }
 
 QCoro::Task<void> GrblRuntimeCubit::startOfflineJob(QByteArray bytes, FlowPlanReady plan,

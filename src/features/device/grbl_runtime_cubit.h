@@ -125,6 +125,7 @@ class GrblRuntimeCubit : public QObject, public Cubit<GrblRuntimeState> {
   void endRun(const std::shared_ptr<StreamRun>& run);
   void publish(GrblRuntimeState next) { emit(std::move(next)); }
   void onStatus(const GrblStatus& status);
+  void onAlarmLine(const QString& line);
   void pollStatus();
   void stopPolling();
   QCoro::Task<void> runStream(std::shared_ptr<StreamRun> run);
@@ -167,6 +168,7 @@ class GrblRuntimeCubit : public QObject, public Cubit<GrblRuntimeState> {
   QPointer<DeviceSession> session_;
   QTimer pollTimer_;
   QMetaObject::Connection statusConnection_;
+  QMetaObject::Connection alarmConnection_;
   bool closed_ = false;
   bool unlockSent_ = false;
   bool framingStop_ = false;

@@ -17,8 +17,8 @@
 #include <cmath>
 #include <tuple>
 
-#include "core/ui/app_icons.h"
 #include "core/settings/settings_cubit.h"
+#include "core/ui/app_icons.h"
 #include "design/model/document_cubit.h"
 #include "design/model/localized_names.h"
 #include "features/home/group_settings_form.h"

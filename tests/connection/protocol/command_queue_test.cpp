@@ -104,6 +104,23 @@ TEST_F(CommandQueueTest, LinesBelongToTheOldestCommandInFlight) {
   EXPECT_EQ(move.result()->responses, QStringList{"[MSG:after]"});
 }
 
+// An alarm joins the oldest command's responses like any other line, and is also passed on at
+// once: after a limit alarm the controller answers that command only after a reset, if ever.
+TEST_F(CommandQueueTest, AlarmLinesArePassedOnWhetherOrNotACommandWaits) {
+  QStringList alarms;
+  QObject::connect(&queue, &CommandQueue::alarmLine, [&](const QString& line) { alarms << line; });
+  queue.onLine("ALARM:1");  // nothing in flight
+  CommandReply move = queue.send("G1 X500");
+  queue.onLine("ALARM:2");
+  queue.onLine("[MSG:Reset to continue]");
+  queue.onLine("[MSG:ALARM:3 is not an alarm line]");
+  EXPECT_EQ(alarms, (QStringList{"ALARM:1", "ALARM:2"}));
+  EXPECT_FALSE(move.isDone());
+  queue.onLine("ok");
+  EXPECT_EQ(move.result()->responses,
+            (QStringList{"ALARM:2", "[MSG:Reset to continue]", "[MSG:ALARM:3 is not an alarm line]"}));
+}
+
 TEST_F(CommandQueueTest, AbortAndClearOrder) {
   QStringList order;
   for (const char* line : {"a", "b"}) tracked(QString(60, line[0]), order);

@@ -125,14 +125,60 @@ TEST(GrblRuntimeStreamTest, AnAlarmDuringAJobEndsItWithoutUnlockingTheMachine) {
   rig.sim().write(QByteArray(1, '\x18'));  // the machine is reset behind the host's back
   ASSERT_TRUE(waitUntil([&] { return !rig.state().streaming; }, 5s));
   EXPECT_EQ(rig.state().streamOutcome, StreamOutcome::failed);
-  // Seen as the alarm in a status report, or as the lock-out answer to a line: either ends it.
-  EXPECT_TRUE(rig.state().streamFailure == QStringLiteral("Alarm") ||
-              rig.state().streamFailure == QStringLiteral("error:9"));
+  // The controller announces the alarm before anything else it says after the reset.
+  EXPECT_EQ(rig.state().streamFailure, QStringLiteral("ALARM:3"));
   const auto received = rig.sim().receivedLines().size();
   test::pumpEvents(700ms);
   EXPECT_EQ(rig.sim().receivedLines().size(), received);  // no "$X", no further line
   EXPECT_EQ(rig.sim().state(), sim::SimGrblState::alarm);
   EXPECT_TRUE(rig.log(QStringLiteral("$X")).isEmpty());
+}
+
+// A move past the soft limits: the controller stops, says "ALARM:2" and then answers nothing,
+// not even "?", until it is reset.
+TEST(GrblRuntimeStreamTest, ALimitAlarmThatSilencesTheControllerEndsTheJobAndResetsIt) {
+  sim::SimConfig config = fastMachine();
+  config.travelX = config.travelY = 100;
+  config.softLimits = true;
+  config.homingRequired = true;
+  RuntimeRig rig(config);
+  ASSERT_TRUE(waitUntil([&] { return rig.sim().state() == sim::SimGrblState::idle; }, 5s));
+  rig.runtime->startStream(QStringLiteral("G21 G90\nM4 S400\nG1 X20 F600\nG1 X150\nG1 Y20\nM5\n") +
+                           rasterProgram(200));
+  ASSERT_TRUE(waitUntil([&] { return !rig.state().streaming; }, 10s));
+  EXPECT_EQ(rig.state().streamOutcome, StreamOutcome::failed);
+  EXPECT_EQ(rig.state().streamFailure, QStringLiteral("ALARM:2"));
+  // Reset: the controller reports again, in alarm, with the beam off; nothing of the job is
+  // sent after the alarm and nobody unlocks the machine.
+  ASSERT_TRUE(
+      waitUntil([&] { return rig.state().status && rig.state().status->state == GrblState::alarm; }, 5s));
+  const auto received = rig.sim().receivedLines().size();
+  test::pumpEvents(700ms);
+  EXPECT_EQ(rig.sim().receivedLines().size(), received);
+  EXPECT_EQ(rig.received("$X"), 1);  // the one at connection, for the homing lock
+  EXPECT_EQ(rig.sim().state(), sim::SimGrblState::alarm);
+  EXPECT_EQ(rig.sim().laserPower(), 0);
+  EXPECT_EQ(rig.log(QStringLiteral("[流式] 设备报警")), (QStringList{"[流式] 设备报警 (ALARM:2)，作业中止"}));
+}
+
+// Outside a job the same alarm would leave the controller silent for good: the runtime resets it,
+// the command that ran into the limit gets the alarm as its answer, and the usual unlock follows.
+TEST(GrblRuntimeStreamTest, OutsideJobsALimitAlarmIsResetSoTheControllerReportsAgain) {
+  sim::SimConfig config = fastMachine();
+  config.travelX = config.travelY = 100;
+  config.softLimits = true;
+  config.homingRequired = true;
+  RuntimeRig rig(config);
+  // Unlocked at connection, and seen so: the next alarm is a new one.
+  ASSERT_TRUE(
+      waitUntil([&] { return rig.state().status && rig.state().status->state == GrblState::idle; }, 5s));
+  const GrblCommandResult answer = runTask(rig.runtime->sendConsole(QStringLiteral("G0 X500")));
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.error, QStringLiteral("ALARM:2"));
+  ASSERT_TRUE(waitUntil([&] { return rig.received("$X") == 2; }, 5s));
+  ASSERT_TRUE(
+      waitUntil([&] { return rig.state().status && rig.state().status->state == GrblState::idle; }, 5s));
+  EXPECT_EQ(rig.log(QStringLiteral("复位控制器")), (QStringList{"[状态] 设备报警 (ALARM:2)，复位控制器"}));
 }
 
 TEST(GrblRuntimeStreamTest, OutsideJobsAnAlarmIsUnlockedOncePerAlarm) {

@@ -221,10 +221,7 @@ TEST(JobWindowPtyTest, ALostLinkMidJobShowsTheFailureAndTheDisconnectDialogNever
       ->click();
 }
 
-// Disabled: on this setup (soft limits, the run-off move streamed from a file) the stream did not
-// end within 30 s; the cause is not yet found. The holder's own alarm handling is covered by the
-// device tests.
-TEST(JobWindowPtyTest, DISABLED_AnAlarmMidJobEndsTheStreamWithItsText) {
+TEST(JobWindowPtyTest, AnAlarmMidJobEndsTheStreamWithItsText) {
   // Soft limits: the cut runs off the 100 mm travel and the controller raises its alarm.
   JobWindowRig rig({"--time-scale", "1", "--storage", "0", "--travel", "100x100", "--soft-limits"});
   ASSERT_TRUE(rig.connected) << rig.sim.standardError().toStdString();
@@ -232,9 +229,9 @@ TEST(JobWindowPtyTest, DISABLED_AnAlarmMidJobEndsTheStreamWithItsText) {
   rig.press("toolRailButton");
   rig.press("toolGcode");
   rig.answer("GcodeFileDialog");
-  ASSERT_TRUE(waitUntil([&] { return rig.runtime().state().streamOutcome == StreamOutcome::failed; }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return rig.runtime().state().streamOutcome == StreamOutcome::failed; }, 20s));
   const std::optional<QString> failure = rig.runtime().state().streamFailure;
-  ASSERT_TRUE(failure && !failure->isEmpty());
+  ASSERT_EQ(failure, QStringLiteral("ALARM:2"));
   JobCard* online = card(rig, "OnlineProgressCard");
   ASSERT_NE(online, nullptr);
   EXPECT_EQ(online->title(), AppLocalizations::of().onlineJobFailedTitle());
