@@ -10,8 +10,8 @@ namespace orbel {
 
 namespace {
 
-constexpr double kStroke = 1.5;
-constexpr double kSelectedStroke = 2;
+constexpr double kStroke = 1;
+constexpr double kSelectedStroke = 1;
 
 QColor withAlpha(QColor c, double opacity) {
   c.setAlphaF(c.alphaF() * opacity);
@@ -112,10 +112,33 @@ void ElementPainter::drawElements(QPainter& p, Part part, const QRectF& screen) 
         drawFilledGroup(p, elements, g, anySelected);
       continue;
     }
+    // Outlines first, a pen and a transform per colour rather than per element (a state change
+    // costs more than a small outline); pictures and empty elements after them, on top.
+    const QColor base = g.settings.output ? QColor::fromRgba(g.color) : colors_.outputOff;
+    std::vector<const QPainterPath*> plain, chosen;
+    std::vector<const ElementPtr*> boxes;
     for (const ElementPtr& e : elements) {
-      if (part != Part::all && (part == Part::selected) != isSelected(e->id())) continue;
-      drawElement(p, e, g, visible);
+      const bool selected = isSelected(e->id());
+      if (part != Part::all && (part == Part::selected) != selected) continue;
+      const WorldPolylineCache::Entry& entry = cache_.get(e);
+      if (!entry.bounds.isZero() && !meets(entry.bounds, visible)) continue;
+      if (entry.path.isEmpty()) {
+        boxes.push_back(&e);
+      } else {
+        (selected ? chosen : plain).push_back(&entry.path);
+      }
     }
+    if (!plain.empty() || !chosen.empty()) {
+      const QTransform screen = p.transform();
+      p.setTransform(worldTransform() * screen);
+      p.setBrush(Qt::NoBrush);
+      p.setPen(cosmeticPen(base, kStroke));
+      for (const QPainterPath* path : plain) p.drawPath(*path);
+      p.setPen(cosmeticPen(colors_.selected, kSelectedStroke));
+      for (const QPainterPath* path : chosen) p.drawPath(*path);
+      p.setTransform(screen);
+    }
+    for (const ElementPtr* e : boxes) drawElement(p, *e, g, visible);
   }
 }
 
@@ -163,7 +186,7 @@ void ElementPainter::drawFilledGroup(QPainter& p, const std::vector<ElementPtr>&
   closed.setFillRule(Qt::OddEvenFill);
   std::vector<const QPainterPath*> open;
   for (const ElementPtr& e : elements) {
-    const WorldPolylineCache::Entry& entry = cache_.get(e);
+    const WorldPolylineCache::Entry& entry = cache_.getSplit(e);
     if (!entry.closedPath.isEmpty()) closed.addPath(entry.closedPath);
     for (const QPainterPath& o : entry.openPaths) open.push_back(&o);
   }

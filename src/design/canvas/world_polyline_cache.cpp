@@ -6,10 +6,39 @@
 
 namespace orbel {
 
+namespace {
+
+// Whether the new record is the cached one moved: the same kind and fields but the position.
+bool movedOnly(const ElementPtr& was, const ElementPtr& now) {
+  if (!was || was->kind() != now->kind() || was->position() == now->position()) return false;
+  return *now->copyWith({.position = was->position()}) == *was;
+}
+
+void addTo(QPainterPath& path, const Polyline& line) {
+  path.moveTo(line.points.front().x, line.points.front().y);
+  for (std::size_t i = 1; i < line.points.size(); ++i) path.lineTo(line.points[i].x, line.points[i].y);
+  if (line.closed) path.closeSubpath();
+}
+
+}  // namespace
+
 const WorldPolylineCache::Entry& WorldPolylineCache::get(const ElementPtr& element) {
   const double tolerance = CurveTolerance::mm();
   Entry& entry = entries_[element->id()];
   if (entry.record == element && entry.tolerance == tolerance) return entry;
+  if (entry.tolerance == tolerance && movedOnly(entry.record, element)) {
+    const Point d = element->position() - entry.record->position();
+    entry.record = element;
+    for (Polyline& line : entry.lines)
+      for (Point& p : line.points) p = p + d;
+    if (!entry.bounds.isZero())
+      entry.bounds = {entry.bounds.left + d.x, entry.bounds.top + d.y, entry.bounds.right + d.x,
+                      entry.bounds.bottom + d.y};
+    entry.path.translate(d.x, d.y);
+    entry.closedPath.translate(d.x, d.y);
+    for (QPainterPath& o : entry.openPaths) o.translate(d.x, d.y);
+    return entry;
+  }
   ++computeCount_;
   entry.record = element;
   entry.tolerance = tolerance;
@@ -17,21 +46,31 @@ const WorldPolylineCache::Entry& WorldPolylineCache::get(const ElementPtr& eleme
   entry.bounds = element->bounds();
   entry.anyClosed = false;
   entry.path = QPainterPath();
+  entry.split = false;
   entry.closedPath = QPainterPath();
   entry.openPaths.clear();
   for (const Polyline& line : entry.lines) {
     if (line.points.empty()) continue;
     entry.anyClosed = entry.anyClosed || line.closed;
-    QPainterPath one;
-    one.moveTo(line.points.front().x, line.points.front().y);
-    for (std::size_t i = 1; i < line.points.size(); ++i) one.lineTo(line.points[i].x, line.points[i].y);
+    addTo(entry.path, line);
+  }
+  return entry;
+}
+
+const WorldPolylineCache::Entry& WorldPolylineCache::getSplit(const ElementPtr& element) {
+  const Entry& found = get(element);
+  if (found.split) return found;
+  Entry& entry = entries_[element->id()];
+  entry.split = true;
+  for (const Polyline& line : entry.lines) {
+    if (line.points.empty()) continue;
     if (line.closed) {
-      one.closeSubpath();
-      entry.closedPath.addPath(one);
+      addTo(entry.closedPath, line);
     } else {
-      entry.openPaths.push_back(one);
+      QPainterPath one;
+      addTo(one, line);
+      entry.openPaths.push_back(std::move(one));
     }
-    entry.path.addPath(one);
   }
   return entry;
 }

@@ -91,15 +91,32 @@ TEST(CanvasHitIndexTest, FollowsEditsAndOnlyRecomputesChangedOutlines) {
   elements[0] = moved;
   doc = doc.copyWith({.elements = elements});
   index.sync(doc, cache);
-  EXPECT_EQ(cache.computeCount(), computed + 1);
+  // A move shifts the cached outline rather than flattening it again, to the same points.
+  EXPECT_EQ(cache.computeCount(), computed);
+  const std::vector<Polyline> fresh = moved->worldPolylines();
+  const std::vector<Polyline>& shifted = cache.get(moved).lines;
+  ASSERT_EQ(shifted.size(), fresh.size());
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    ASSERT_EQ(shifted[i].points.size(), fresh[i].points.size());
+    for (std::size_t k = 0; k < fresh[i].points.size(); ++k) {
+      EXPECT_NEAR(shifted[i].points[k].x, fresh[i].points[k].x, 1e-9);
+      EXPECT_NEAR(shifted[i].points[k].y, fresh[i].points[k].y, 1e-9);
+    }
+  }
+  EXPECT_EQ(cache.get(moved).bounds, moved->bounds());
   const Rect nb = moved->bounds();
   EXPECT_EQ(index.idsContainedInRect({nb.left - 1, nb.top - 1, nb.right + 1, nb.bottom + 1}),
             std::vector<QString>{moved->id()});
   const ElementPtr atOld = index.hitTest(doc, old, 0.01);
   EXPECT_TRUE(!atOld || atOld->id() != moved->id());
-  // Nothing new to compute when the document did not change.
+  // Nothing new to compute when the document did not change; a resize flattens again.
+  index.sync(doc, cache);
+  EXPECT_EQ(cache.computeCount(), computed);
+  elements[1] = elements[1]->copyWith({.position = Point{900, 900}, .scaleX = 2.0});
+  doc = doc.copyWith({.elements = elements});
   index.sync(doc, cache);
   EXPECT_EQ(cache.computeCount(), computed + 1);
+  EXPECT_EQ(cache.get(elements[1]).bounds, elements[1]->bounds());
 }
 
 }  // namespace
