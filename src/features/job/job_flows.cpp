@@ -209,7 +209,17 @@ QCoro::Task<void> JobFlows::start() {
     if (!go || !self) co_return;
   }
   // The bytes the controller may be given (only printable ASCII), as stored jobs get them too.
-  context_.runtime.startStream(QString::fromLatin1(result->bytes));
+  stream(result->bytes);
+}
+
+void JobFlows::stream(const QByteArray& program) {
+  context_.runtime.startStream(QString::fromLatin1(program));
+  if (!context_.estimate) return;
+  QTimer::singleShot(0, this, [this, program] {
+    if (!context_.runtime.state().streaming) return;
+    if (const std::optional<double> seconds = context_.estimate(program.toStdString()))
+      Q_EMIT streamEstimated(*seconds);
+  });
 }
 
 QCoro::Task<void> JobFlows::sendToDevice() {
@@ -360,7 +370,7 @@ QCoro::Task<void> JobFlows::sendGcodeFile(GcodeFilePayload payload) {
   if (size <= GcodeFileSendPlan::kOnlineLimit) {
     logger().info(QStringLiteral("[Gcode文件] 改为在线发送 ") + payload.name + QStringLiteral(" (") +
                   QString::number(size) + QStringLiteral(" 字节)"));
-    context_.runtime.startStream(QString::fromUtf8(payload.bytes));
+    stream(payload.bytes);
     co_return;
   }
   co_await JobDialog::ask(JobConfirmations::flowRejected(anchor_, std::get<FlowPlanRejected>(plan)));

@@ -34,8 +34,8 @@ struct JobContext {
   GrblRuntimeCubit& runtime;
   // A short message at the bottom of the window.
   std::function<void(const QString&)> notice;
-  // The expected duration of a program in seconds, for the start confirmation; none or empty
-  // when no estimate is available.
+  // The expected duration of a program in seconds, for the start confirmation and the streamed
+  // job's remaining time; none or empty when no estimate is available.
   std::function<std::optional<double>(const std::string& gcode)> estimate;
 };
 
@@ -67,9 +67,14 @@ class JobFlows : public QObject {
  Q_SIGNALS:
   // A flow has ended, whichever way.
   void finished();
+  // The planned duration of the program a flow has just started streaming.
+  void streamEstimated(double seconds);
 
  private:
   struct Busy;
+
+  // Streams the program, then plans its duration for the card once the stream is under way.
+  void stream(const QByteArray& program);
 
   QCoro::Task<void> showBlocked(JobBlockReason reason);
   // The open-contour and out-of-range questions; false when refused.

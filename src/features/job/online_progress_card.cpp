@@ -29,6 +29,11 @@ OnlineProgressCard::OnlineProgressCard(GrblRuntimeCubit& runtime, Now now, QWidg
   if (!now_) now_ = [] { return StreamEta::Clock::now(); };
 }
 
+void OnlineProgressCard::setEstimate(std::optional<double> seconds) {
+  eta_.setEstimate(seconds);
+  if (runtime_.state().streaming) render(runtime_.state());
+}
+
 bool OnlineProgressCard::shows(const GrblRuntimeState& state) {
   return state.streaming || state.streamOutcome != StreamOutcome::none;
 }
@@ -38,6 +43,7 @@ void OnlineProgressCard::render(const GrblRuntimeState& state) {
     renderRunning(state);
   } else {
     eta_.reset();
+    eta_.setEstimate(std::nullopt);
     remaining_.clear();
     renderEnded(state);
   }
@@ -63,8 +69,12 @@ void OnlineProgressCard::renderRunning(const GrblRuntimeState& state) {
   eta_.sample(now_(), {state.streamDoneChars, state.streamTotalChars, state.streamDone, state.streamTotal},
               state.paused);
   remaining_.clear();
-  if (const auto left = eta_.remainingSeconds(); left && !state.paused)
-    remaining_ = l10n.offlineSpeedWithEta(fmtSpeed(eta_.charRate()), fmtDuration(*left));
+  if (const auto left = eta_.remainingSeconds(); left && !state.paused) {
+    // From the plan alone the speed is still being measured.
+    const double rate = eta_.charRate();
+    remaining_ =
+        l10n.offlineSpeedWithEta(rate > 0 ? fmtSpeed(rate) : QStringLiteral("…"), fmtDuration(*left));
+  }
   setNotes(remaining_.isEmpty() ? QStringList() : QStringList{remaining_});
   setHints({l10n.offlineKeepConnectedHint()});
   std::vector<Button> buttons;

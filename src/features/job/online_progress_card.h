@@ -25,6 +25,8 @@ class OnlineProgressCard : public JobCard {
   // yet dismissed).
   static bool shows(const GrblRuntimeState& state);
   void render(const GrblRuntimeState& state);
+  // The planned duration of the job that runs now; the remaining time starts from it.
+  void setEstimate(std::optional<double> seconds);
 
   // The remaining-time line as shown; empty while unknown.
   QString remainingText() const { return remaining_; }

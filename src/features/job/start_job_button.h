@@ -37,6 +37,8 @@ class StartJobButton : public QWidget {
   ~StartJobButton() override;
 
   Shown shown() const { return shown_; }
+  // The planned duration of the job just streamed, for its card's remaining time.
+  void setStreamEstimate(double seconds) { online_->setEstimate(seconds); }
   OnlineProgressCard* onlineCard() const { return online_; }
   OfflineJobCard* offlineCard() const { return offline_; }
   QMenu* menu() const { return menu_; }

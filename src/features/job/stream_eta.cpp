@@ -1,6 +1,7 @@
 #include "features/job/stream_eta.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orbel {
 
@@ -43,7 +44,25 @@ double StreamEta::charRate() const {
   return static_cast<double>(latest.chars - first.chars) / span;
 }
 
+double StreamEta::measuredSpan() const {
+  if (samples_.size() < 2) return 0;
+  return std::chrono::duration<double>(samples_.back().at - samples_.front().at).count();
+}
+
 std::optional<double> StreamEta::remainingSeconds() const {
+  const std::optional<double> measured = measuredRemaining();
+  if (!estimate_ || !std::isfinite(*estimate_) || *estimate_ < 0) return measured;
+  // The planned share still to come, by characters when they are counted.
+  const double done = last_.totalChars > 0   ? static_cast<double>(last_.doneChars) / last_.totalChars
+                      : last_.totalLines > 0 ? static_cast<double>(last_.doneLines) / last_.totalLines
+                                             : 0;
+  const double planned = *estimate_ * (1 - std::clamp(done, 0.0, 1.0));
+  if (!measured) return planned;
+  const double weight = std::clamp(measuredSpan() / std::chrono::duration<double>(kWindow).count(), 0.0, 1.0);
+  return weight * *measured + (1 - weight) * planned;
+}
+
+std::optional<double> StreamEta::measuredRemaining() const {
   if (samples_.size() < 2) return std::nullopt;
   const Sample& first = samples_.front();
   const Sample& latest = samples_.back();

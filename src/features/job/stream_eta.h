@@ -9,9 +9,11 @@ namespace orbel {
 
 // The remaining time of a streamed job, measured: the characters and lines the controller has
 // answered over the last stretch of the job give its rates, and what is left at those rates gives
-// the time. Nothing is assumed about the machine: until enough has been measured there is no
-// figure at all. Fed with the runtime's counters and the time they were seen, so tests give the
-// time themselves.
+// the time. With a planned duration of the whole job (the motion estimate), its share still to
+// come is the figure until rates are known, and it gives way to the measured one as the
+// measurement grows to a full window. Without one nothing is assumed about the machine: until
+// enough has been measured there is no figure at all. Fed with the runtime's counters and the
+// time they were seen, so tests give the time themselves.
 class StreamEta {
  public:
   using Clock = std::chrono::steady_clock;
@@ -34,7 +36,10 @@ class StreamEta {
   // A new sample; a count lower than the last one (a new job) starts the measurement again.
   // A paused job should not be sampled: pass `paused` and the time it spent still is left out.
   void sample(Clock::time_point at, const Progress& progress, bool paused = false);
+  // Forgets the measurement, not the planned duration: that belongs to the job and is set and
+  // cleared by whoever knows the job.
   void reset();
+  void setEstimate(std::optional<double> totalSeconds) { estimate_ = totalSeconds; }
 
   // Seconds left, or none until the rates are known or when nothing moved in the window.
   std::optional<double> remainingSeconds() const;
@@ -48,8 +53,12 @@ class StreamEta {
     std::int64_t lines = 0;
   };
 
+  std::optional<double> measuredRemaining() const;
+  double measuredSpan() const;
+
   std::deque<Sample> samples_;
   Progress last_;
+  std::optional<double> estimate_;
   // Time spent paused is shifted out of the samples, so a hold does not read as a slow machine.
   std::optional<Clock::time_point> pausedSince_;
   Clock::time_point pausedLast_{};

@@ -92,8 +92,8 @@ QWidget* makeHomePage(HolderRegistry& holders, QWidget* parent) {
   context.notice = [parent](const QString& text) { NoticeBar::of(parent).showNotice(text); };
   // The start question says how long the job will take, planned as the controller plans it.
   context.estimate = [profileOf = deps.motionProfile](const std::string& gcode) -> std::optional<double> {
-    const MotionProfile profile = profileOf ? profileOf().value_or(MotionProfile::makerDefault())
-                                            : MotionProfile::makerDefault();
+    const MotionProfile profile =
+        profileOf ? profileOf().value_or(MotionProfile::makerDefault()) : MotionProfile::makerDefault();
     return estimateJobTime(gcode, profile).seconds;
   };
   // The flows live as long as the window's page area; their dialogs open over it.
@@ -127,7 +127,10 @@ QWidget* makeHomePage(HolderRegistry& holders, QWidget* parent) {
       dialog->setAttribute(Qt::WA_DeleteOnClose);
       dialog->open();
     };
-    return new StartJobButton(holders.get<GrblRuntimeCubit>(), std::move(actions), {}, area);
+    auto* button = new StartJobButton(holders.get<GrblRuntimeCubit>(), std::move(actions), {}, area);
+    if (flows)
+      QObject::connect(flows, &JobFlows::streamEstimated, button, &StartJobButton::setStreamEstimate);
+    return button;
   };
   // The content tools; dialogs and notes hang on the window, which outlives the rail's menus.
   QPointer<QWidget> anchor = parent;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "features/device/grbl_runtime_cubit.h"
+#include "features/job/job_formats.h"
 #include "features/job/job_progress_bar.h"
 #include "features/job/offline_job_card.h"
 #include "features/job/online_progress_card.h"
@@ -129,6 +130,23 @@ TEST_F(JobCardsTest, OnlineCardMeasuresTheTimeLeftOnItsClock) {
   now += 30s;
   card.render(stream(500, 0, 1000, true));
   EXPECT_TRUE(card.remainingText().isEmpty());
+}
+
+TEST_F(JobCardsTest, OnlineCardStartsFromThePlannedDurationAndForgetsItWithTheJob) {
+  const AppLocalizations& l = AppLocalizations::of();
+  StreamEta::Clock::time_point now{};
+  OnlineProgressCard card(runtime, [&now] { return now; });
+  card.setEstimate(100);
+  card.render(stream(0, 0, 1000));
+  EXPECT_EQ(card.remainingText(), l.offlineSpeedWithEta(QStringLiteral("…"), fmtDuration(100)));
+  now += 1s;
+  card.render(stream(250, 5, 1000));
+  EXPECT_EQ(card.remainingText(), l.offlineSpeedWithEta(QStringLiteral("…"), fmtDuration(75)));
+  GrblRuntimeState ended;
+  ended.streamOutcome = StreamOutcome::completed;
+  card.render(ended);
+  card.render(stream(0, 0, 1000));
+  EXPECT_TRUE(card.remainingText().isEmpty()) << "the next job has no plan of its own";
 }
 
 TEST_F(JobCardsTest, OfflineCardHasOneLayoutPerPhase) {

@@ -10,6 +10,7 @@
 #include "design/gcode/gcode_build_result.h"
 #include "features/job/job_card.h"
 #include "features/job/job_formats.h"
+#include "features/job/online_progress_card.h"
 #include "features/job/start_job_button.h"
 #include "job_window_rig.h"
 #include "l10n/app_localizations.h"
@@ -192,6 +193,10 @@ TEST(JobWindowPtyTest, StopMidJobLeavesTheBeamOffAndTheCardStopped) {
   ASSERT_TRUE(rig.recordWhen([](const SimRecordView& r) { return r.laserPower > 0; }));
   JobCard* online = card(rig, "OnlineProgressCard");
   ASSERT_NE(online, nullptr);
+  // The planned duration gives the time left before there is anything to measure.
+  auto* onlineCard = qobject_cast<OnlineProgressCard*>(online);
+  ASSERT_NE(onlineCard, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return !onlineCard->remainingText().isEmpty(); }, 1500ms));
   QTest::mouseClick(online->findChild<QPushButton*>(QStringLiteral("OnlineCardStop")), Qt::LeftButton);
   rig.answer("JobStopOnlineDialog");
   ASSERT_TRUE(waitUntil([&] { return rig.runtime().state().streamOutcome == StreamOutcome::cancelled; }));

@@ -75,5 +75,39 @@ TEST(StreamEtaTest, ANewJobStartsTheMeasurementAgain) {
   EXPECT_EQ(eta.charRate(), 0);
 }
 
+// With the planned duration: its share still to come stands in until rates are known, and the
+// measurement takes over as it grows to a full window.
+TEST(StreamEtaTest, APlannedDurationIsBlendedAwayAsTheMeasurementGrows) {
+  const Clock::time_point t0{};
+  struct Row {
+    const char* what;
+    std::vector<Sample> samples;  // of a 10,000-character, 1,000-line job planned at 100 s
+    double want;
+  };
+  const std::vector<Row> rows{
+      {"at the start", {{0ms, 0, 0}}, 100.0},
+      // A quarter done, measured for only a second: the planned 75 s.
+      {"not yet measured", {{0ms, 0, 0}, {1000ms, 2500, 250}}, 75.0},
+      // 1000 chars in 5 s is 200 chars/s: 9000 left → 45 s measured, 90 s planned; a quarter of
+      // the window measured → 0.25 × 45 + 0.75 × 90.
+      {"a quarter of the window", {{0ms, 0, 0}, {5000ms, 1000, 100}}, 78.75},
+      // A full window at 200 chars/s: 6000 left → 30 s; the plan (60 s) no longer weighs.
+      {"a full window", {{0ms, 0, 0}, {20000ms, 4000, 400}}, 30.0},
+  };
+  for (const Row& r : rows) {
+    StreamEta eta;
+    eta.setEstimate(100.0);
+    for (const Sample& s : r.samples) eta.sample(t0 + s.at, {s.chars, 10000, s.lines, 1000});
+    ASSERT_TRUE(eta.remainingSeconds()) << r.what;
+    EXPECT_NEAR(*eta.remainingSeconds(), r.want, 1e-6) << r.what;
+  }
+  // A new job keeps no measurement, and no plan once its owner clears it.
+  StreamEta eta;
+  eta.setEstimate(100.0);
+  eta.sample(t0, {0, 10000, 0, 1000});
+  eta.setEstimate(std::nullopt);
+  EXPECT_FALSE(eta.remainingSeconds());
+}
+
 }  // namespace
 }  // namespace orbel
