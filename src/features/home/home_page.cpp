@@ -281,12 +281,12 @@ void HomePage::layoutOverlays() {
     rail_->setGeometry(atStart(ToolRail::kWidth), railBottom - h, ToolRail::kWidth, std::max(h, 0));
     rail_->setVisible(railOpen_);
     const auto tool = deps_.doc.document().activeDrawTool();
-    const AppIcon shown = railOpen_                      ? AppIcon::close
-                          : !tool                        ? AppIcon::add
-                          : *tool == ShapeType::circle   ? AppIcon::circleOutline
-                          : *tool == ShapeType::line     ? AppIcon::line
+    const AppIcon shown = railOpen_                         ? AppIcon::close
+                          : !tool                           ? AppIcon::add
+                          : *tool == ShapeType::circle      ? AppIcon::circleOutline
+                          : *tool == ShapeType::line        ? AppIcon::line
                           : *tool == ShapeType::roundedRect ? AppIcon::roundedRectOutline
-                                                         : AppIcon::rectOutline;
+                                                            : AppIcon::rectOutline;
     railButton_->setIcon(appIcon(shown, Qt::white));
   }
   if (startButton_) {
@@ -423,6 +423,10 @@ void HomePage::dropEvent(QDropEvent* event) {
     if (url.isLocalFile()) paths << url.toLocalFile();
   }
   event->acceptProposedAction();
+  openFiles(paths);
+}
+
+void HomePage::openFiles(const QStringList& paths) {
   if (paths.isEmpty()) return;
   // A G-code file is sent on its own; nothing else of the drop is imported then.
   const DropPlan plan = DropPlan::of(paths);
