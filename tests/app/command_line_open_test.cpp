@@ -56,8 +56,8 @@ void dismissBlockedDialog() {
 }
 
 // A file named on the command line is taken as a drop on the window: a design opens as the
-// project, a drawing is imported into a new design, a G-code file goes to the sender (which,
-// with no engraver connected, says so).
+// project, a drawing (DXF, SVG) is imported into a new design, a G-code file goes to the sender
+// (which, with no engraver connected, says so).
 TEST(CommandLineOpenTest, NamedFileIsTakenByItsKind) {
   struct Case {
     const char* name;
@@ -74,6 +74,12 @@ TEST(CommandLineOpenTest, NamedFileIsTakenByItsKind) {
        [](Application& app, const QString&) {
          return app.holders().get<ProjectCubit>().state().path.isEmpty() &&
                 app.holders().get<DocumentCubit>().document().elements().size() == 1;
+       }},
+      {"logo.svg",
+       R"(<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="100mm" viewBox="0 0 100 100">)"
+       R"(<circle cx="50" cy="50" r="40"/></svg>)",
+       [](Application& app, const QString&) {
+         return app.holders().get<DocumentCubit>().document().elements().size() == 1;
        }},
       {"job.nc", "G0 X1 Y1\nM5\n", [](Application&, const QString&) { return blockedDialog() != nullptr; }},
   };
