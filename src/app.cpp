@@ -12,6 +12,7 @@
 #include "core/async/detached.h"
 #include "core/crash/crash_guard.h"
 #include "core/crash/crash_handlers.h"
+#include "core/instance/single_instance.h"
 #include "core/logging/app_logger.h"
 #include "core/paths/app_paths.h"
 #include "core/paths/command_line_files.h"
@@ -200,6 +201,17 @@ void Application::startProjects(QStringList files) {
   runDetached(run(projects_.get(), QPointer<RuvaApp>(root_), std::move(files)));
 }
 
+void Application::openFiles(const QStringList& files) {
+  if (!window_) return;
+  AppLogger::instance().info(QStringLiteral("[启动] 再次启动，交来 ") + QString::number(files.size()) +
+                             QStringLiteral(" 个文件"));
+  window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+  if (root_ && !files.isEmpty()) root_->shell().openFiles(files);
+}
+
 void Application::watchFirstFrame() {
   new FirstFrameWatcher(window_.get(), [this] {
     stage(QStringLiteral("首帧完成，界面就绪"));
@@ -215,8 +227,15 @@ int runApplication(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QString::fromLatin1(AppChannel::kVersionText));
   // Ties the window to the installed desktop entry (its icon and name on Wayland).
   QGuiApplication::setDesktopFileName(QStringLiteral("com.ruva.Orbel"));
+  const QStringList files = commandLineFiles(QCoreApplication::arguments(), QDir::currentPath());
+  // Already running for this data folder: that window takes the files, this start ends.
+  SingleInstance instance(SingleInstance::serverNameFor(AppPaths::init()));
+  if (QCoro::waitFor(instance.handOff(files))) return 0;
+  instance.listen();
   Application app;
-  app.start(commandLineFiles(QCoreApplication::arguments(), QDir::currentPath()));
+  app.start(files);
+  QObject::connect(&instance, &SingleInstance::filesReceived, &instance,
+                   [&app](const QStringList& received) { app.openFiles(received); });
   return qtApp.exec();
 }
 

@@ -41,6 +41,8 @@ class Application {
   // (absolute paths, from the command line) are taken as if dropped on the window, after the
   // offer of a recovery copy.
   void start(QStringList files = {});
+  // Files from a later start of the program: the window comes forward and takes them as a drop.
+  void openFiles(const QStringList& files);
   QMainWindow& window() { return *window_; }
   HolderRegistry& holders() { return holders_; }
   SettingsCubit& settings() { return *settings_; }

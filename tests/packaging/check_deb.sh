@@ -86,7 +86,10 @@ grep -q '^MimeType=.*application/x-ruva-orbel;' "$share/applications/$app_id.des
   fail "the desktop entry does not open design files"
 mkdir -p "$work/mime/packages"
 cp "$share/mime/packages/$app_id.xml" "$work/mime/packages/"
-update-mime-database "$work/mime" >/dev/null || fail "update-mime-database refused the MIME package"
+if ! update-mime-database "$work/mime" >"$work/mime.log" 2>&1; then
+  cat "$work/mime.log"
+  fail "update-mime-database refused the MIME package"
+fi
 grep -q '^[0-9]*:application/x-ruva-orbel:\*\.orbel$' "$work/mime/globs2" || fail "no *.orbel glob"
 grep -aq 'application/x-ruva-orbel' "$work/mime/magic" || fail "no magic for design files"
 for size in "${icon_sizes[@]}"; do
