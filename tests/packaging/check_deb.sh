@@ -88,7 +88,11 @@ grep -q '^MimeType=.*application/x-ruva-orbel;' "$share/applications/$app_id.des
   fail "the desktop entry does not open design files"
 for size in "${icon_sizes[@]}"; do
   png="$share/icons/hicolor/${size}x${size}/apps/$app_id.png"
-  file -b "$png" | grep -q "PNG image data, $size x $size," || fail "$png is not $size x $size: $(file -b "$png")"
+  # A PNG's signature, then its header chunk: width and height as 4-byte big-endian numbers.
+  [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "$png is not a PNG"
+  read -r width height <<<"$(od -An -j16 -N8 -tu1 "$png" |
+    awk '{print $1*16777216 + $2*65536 + $3*256 + $4, $5*16777216 + $6*65536 + $7*256 + $8}')"
+  [ "$width x $height" = "$size x $size" ] || fail "$png is $width x $height, not $size x $size"
 done
 
 step "the desktop's file associations"
