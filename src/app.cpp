@@ -1,18 +1,21 @@
 #include "app.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 
 #include "connection/device/grbl_profile_cache.h"
 #include "core/async/detached.h"
 #include "core/crash/crash_guard.h"
 #include "core/crash/crash_handlers.h"
+#include "core/instance/single_instance.h"
 #include "core/logging/app_logger.h"
 #include "core/paths/app_paths.h"
+#include "core/paths/command_line_files.h"
 #include "core/ui/appearance_controller.h"
 #include "core/ui/notice_bar.h"
 #include "core/ui/qt_file_dialogs.h"
@@ -84,7 +87,7 @@ void Application::stage(const QString& text) {
                              QString::number(stopwatch_.elapsed()) + QStringLiteral("ms）"));
 }
 
-void Application::start() {
+void Application::start(QStringList files) {
   const QString dataDir = AppPaths::init();
   try {
     AppLogger::instance().init();
@@ -116,7 +119,8 @@ void Application::start() {
     // What it burns shows on the canvas.
     BurnTrace* burns = &registry.get<BurnTrace>();
     options.simulated = [burns](const SimulatedEngraverChoice& choice) -> std::shared_ptr<ITransport> {
-      auto transport = std::make_shared<SimulatedEngraverTransport>(SimulatedEngraverTransport::configFor(choice));
+      auto transport =
+          std::make_shared<SimulatedEngraverTransport>(SimulatedEngraverTransport::configFor(choice));
       transport->feedBurns(burns);
       return transport;
     };
@@ -169,7 +173,7 @@ void Application::start() {
   watchFirstFrame();
   window_->show();
   stage(QStringLiteral("界面启动调用已返回"));
-  startProjects();
+  startProjects(std::move(files));
 }
 
 void Application::makeProjects() {
@@ -186,18 +190,26 @@ void Application::makeProjects() {
   window_->menuBar()->addMenu(projects_->menu(window_.get()));
 }
 
-void Application::startProjects() {
-  // A recovery copy is offered first; a project named on the command line opens after it.
-  QCommandLineParser parser;
-  parser.addPositionalArgument(QStringLiteral("design"), QStringLiteral("a design file to open"));
-  parser.parse(QCoreApplication::arguments());
-  const QStringList files = parser.positionalArguments();
-  const QString path = files.isEmpty() ? QString() : files.first();
-  auto run = [](ProjectController* projects, QString path) -> QCoro::Task<void> {
+void Application::startProjects(QStringList files) {
+  // A recovery copy is offered first; files named on the command line are taken after it, as a
+  // drop on the window would be: a design opens, drawings and pictures are imported, a G-code
+  // file goes to the sender.
+  auto run = [](ProjectController* projects, QPointer<RuvaApp> root, QStringList files) -> QCoro::Task<void> {
     co_await projects->offerRecovery();
-    if (!path.isEmpty()) co_await projects->openPath(path);
+    if (root && !files.isEmpty()) root->shell().openFiles(files);
   };
-  runDetached(run(projects_.get(), path));
+  runDetached(run(projects_.get(), QPointer<RuvaApp>(root_), std::move(files)));
+}
+
+void Application::openFiles(const QStringList& files) {
+  if (!window_) return;
+  AppLogger::instance().info(QStringLiteral("[启动] 再次启动，交来 ") + QString::number(files.size()) +
+                             QStringLiteral(" 个文件"));
+  window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+  if (root_ && !files.isEmpty()) root_->shell().openFiles(files);
 }
 
 void Application::watchFirstFrame() {
@@ -213,8 +225,17 @@ int runApplication(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("RUVA"));
   QCoreApplication::setApplicationName(QStringLiteral("Orbel"));
   QCoreApplication::setApplicationVersion(QString::fromLatin1(AppChannel::kVersionText));
+  // Ties the window to the installed desktop entry (its icon and name on Wayland).
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.ruva.Orbel"));
+  const QStringList files = commandLineFiles(QCoreApplication::arguments(), QDir::currentPath());
+  // Already running for this data folder: that window takes the files, this start ends.
+  SingleInstance instance(SingleInstance::serverNameFor(AppPaths::init()));
+  if (QCoro::waitFor(instance.handOff(files))) return 0;
+  instance.listen();
   Application app;
-  app.start();
+  app.start(files);
+  QObject::connect(&instance, &SingleInstance::filesReceived, &instance,
+                   [&app](const QStringList& received) { app.openFiles(received); });
   return qtApp.exec();
 }
 

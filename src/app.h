@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -36,8 +37,12 @@ class Application {
   Application();
   ~Application();
 
-  // Runs the start-up sequence up to the point where the event loop takes over.
-  void start();
+  // Runs the start-up sequence up to the point where the event loop takes over. The files
+  // (absolute paths, from the command line) are taken as if dropped on the window, after the
+  // offer of a recovery copy.
+  void start(QStringList files = {});
+  // Files from a later start of the program: the window comes forward and takes them as a drop.
+  void openFiles(const QStringList& files);
   QMainWindow& window() { return *window_; }
   HolderRegistry& holders() { return holders_; }
   SettingsCubit& settings() { return *settings_; }
@@ -49,7 +54,7 @@ class Application {
   void stage(const QString& text);
   void watchFirstFrame();
   void makeProjects();
-  void startProjects();
+  void startProjects(QStringList files);
 
   QElapsedTimer stopwatch_;
   // The store outlives the holder that writes through it.

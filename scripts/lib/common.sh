@@ -16,6 +16,7 @@ PACKAGES=(
   xvfb xauth
   fonts-dejavu-core fonts-cantarell fonts-wqy-microhei fonts-noto-cjk
   fonts-material-design-icons-iconfont
+  librsvg2-bin dpkg-dev desktop-file-utils appstream shared-mime-info libglib2.0-bin
   clang libclang-rt-14-dev
 )
 

@@ -114,5 +114,45 @@ TEST(StartupTest, ProgramUsesXdgDataDirWithoutAppData) {
   expectStageOrder(stageTexts(test::readLines(dataDir + QStringLiteral("/logs/ruva.log"))), dataDir);
 }
 
+// A second start for the same data folder hands its file to the running program and ends; the
+// running one takes it as a drop. Another data folder is another program.
+TEST(StartupTest, ASecondStartHandsItsFileToTheRunningProgram) {
+  QTemporaryDir appData;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("APPDATA"), appData.path());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  const QString log = appData.filePath(QStringLiteral("RUVA/Orbel/logs/ruva.log"));
+  const auto logText = [&log] { return test::readLines(log).join(QLatin1Char('\n')); };
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.setProgram(QStringLiteral(ORBEL_PROGRAM));
+  first.start();
+  ASSERT_TRUE(first.waitForStarted(10000));
+  ASSERT_TRUE(test::waitUntil([&] { return logText().contains(QStringLiteral("首帧完成")); },
+                              std::chrono::seconds(60)));
+
+  QTemporaryDir files;
+  const QString drawing = files.filePath(QStringLiteral("line.dxf"));
+  QFile dxf(drawing);
+  ASSERT_TRUE(dxf.open(QIODevice::WriteOnly));
+  dxf.write("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n50\n21\n0\n0\nENDSEC\n0\nEOF\n");
+  dxf.close();
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(QStringLiteral(ORBEL_PROGRAM), {drawing});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  const bool ended = second.waitForFinished(60000);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+  EXPECT_TRUE(test::waitUntil(
+      [&] { return logText().contains(QStringLiteral("[DXF] 已按颜色分组添加为独立矢量元素")); },
+      std::chrono::seconds(60)));
+  EXPECT_EQ(logText().count(QStringLiteral("首帧完成")), 1) << "the second start opened no window";
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.terminate();
+  if (!first.waitForFinished(10000)) first.kill();
+  if (!ended) second.kill();
+}
+
 }  // namespace
 }  // namespace orbel

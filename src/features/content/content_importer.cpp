@@ -157,19 +157,47 @@ QCoro::Task<void> ContentImporter::importDxfTool() {
 }
 
 QCoro::Task<void> ContentImporter::importDxfPath(QString path) {
-  AppLogger& log = AppLogger::instance();
   QPointer<ContentImporter> self(this);
   QString kept;
   // Named before the wait (see the coroutine notes in ENGINEERING.md).
   ImportFiles::SkippedCallback keep = [&kept](const QString& summary, int count) {
     kept = AppLocalizations::of().importDxfUnsupported(count, summary);
   };
-  const std::vector<DxfEntity> entities = co_await ImportFiles::buildDxfEntities(path, keep);
+  std::vector<DxfEntity> entities = co_await ImportFiles::buildDxfEntities(path, keep);
   if (!self) co_return;
   if (entities.empty()) {
     note(kept.isEmpty() ? AppLocalizations::of().importDxfNoEntities() : kept);
     co_return;
   }
+  co_await placeDrawing(std::move(entities), kept, QStringLiteral("[DXF] "));
+}
+
+QCoro::Task<void> ContentImporter::importSvgPath(QString path) {
+  QPointer<ContentImporter> self(this);
+  QString kept;
+  QString refused;
+  ImportFiles::SkippedCallback keep = [&kept](const QString& summary, int count) {
+    kept = AppLocalizations::of().importSvgUnsupported(count, summary);
+  };
+  ImportFiles::RefusedCallback refuse = [&refused](SvgRefusal reason) {
+    refused = reason == SvgRefusal::notSvg ? AppLocalizations::of().importSvgNotReadable()
+                                           : AppLocalizations::of().importSvgTooComplex();
+  };
+  std::vector<DxfEntity> entities = co_await ImportFiles::buildSvgEntities(path, keep, refuse);
+  if (!self) co_return;
+  if (entities.empty()) {
+    // Nothing to draw: refused, only left-out parts, or unreadable.
+    note(!refused.isEmpty() ? refused
+         : !kept.isEmpty()  ? kept
+                            : AppLocalizations::of().importSvgNotReadable());
+    co_return;
+  }
+  co_await placeDrawing(std::move(entities), kept, QStringLiteral("[SVG] "));
+}
+
+QCoro::Task<void> ContentImporter::placeDrawing(std::vector<DxfEntity> entities, QString kept, QString tag) {
+  AppLogger& log = AppLogger::instance();
+  QPointer<ContentImporter> self(this);
   std::vector<VectorPath> paths;
   paths.reserve(entities.size());
   for (const DxfEntity& e : entities) paths.push_back(e.path);
@@ -181,7 +209,7 @@ QCoro::Task<void> ContentImporter::importDxfPath(QString path) {
     if (!self) co_return;
     if (automatic) {
       scale = fit->factor;
-      log.info(QStringLiteral("[DXF] 自动大小: ") + ImportFit::issueName(fit->issue) + QLatin1Char(' ') +
+      log.info(tag + QStringLiteral("自动大小: ") + ImportFit::issueName(fit->issue) + QLatin1Char(' ') +
                QString::number(fit->size.width(), 'f', 1) + QStringLiteral("×") +
                QString::number(fit->size.height(), 'f', 1) + QStringLiteral(" -> ×") +
                QString::number(scale, 'f', 4));
@@ -189,7 +217,7 @@ QCoro::Task<void> ContentImporter::importDxfPath(QString path) {
   }
   context_.doc.addDxfEntities(entities, scale);
   if (!kept.isEmpty()) note(kept);
-  log.info(QStringLiteral("[DXF] 已按颜色分组添加为独立矢量元素"));
+  log.info(tag + QStringLiteral("已按颜色分组添加为独立矢量元素"));
 }
 
 QCoro::Task<void> ContentImporter::dropFiles(QStringList paths) {
@@ -205,6 +233,9 @@ QCoro::Task<void> ContentImporter::dropFiles(QStringList paths) {
         break;
       case ImportKind::dxf:
         co_await importDxfPath(path);
+        break;
+      case ImportKind::svg:
+        co_await importSvgPath(path);
         break;
       case ImportKind::design:
         if (context_.openProject) context_.openProject(path);

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
+#include "design/dxf/dxf_entity.h"
 #include "design/model/design_element.h"
 #include "features/content/import_fit.h"
 
@@ -47,6 +49,7 @@ class ContentImporter : public QObject {
   QCoro::Task<void> importImageTool();
   QCoro::Task<void> importDxfTool();
   QCoro::Task<void> importDxfPath(QString path);
+  QCoro::Task<void> importSvgPath(QString path);
   // Dropped files in order. G-code files are the sender's (the home page routes them): a drop
   // with one imports nothing here.
   QCoro::Task<void> dropFiles(QStringList paths);
@@ -60,6 +63,9 @@ class ContentImporter : public QObject {
   QString newId() const;
   void note(const QString& text) const;
   QCoro::Task<bool> importImagePath(QString path);
+  // Puts a drawing's outlines into the design, after the size question when they do not fit.
+  // tag is the log's area ("[DXF]", "[SVG]"); kept is the note about what was left out.
+  QCoro::Task<void> placeDrawing(std::vector<DxfEntity> entities, QString kept, QString tag);
 
   Context context_;
 };

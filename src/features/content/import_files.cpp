@@ -10,6 +10,7 @@
 #include "design/dxf/dxf_loader.h"
 #include "design/image/image_decode_error.h"
 #include "design/image/image_decoder.h"
+#include "design/svg/svg_loader.h"
 
 namespace orbel {
 
@@ -19,6 +20,12 @@ struct ImageRead {
   std::optional<QString> readError;
   qint64 bytes = 0;
   QImage image;
+};
+
+struct SvgRead {
+  std::optional<QString> readError;
+  qint64 bytes = 0;
+  SvgParseResult parsed;
 };
 
 struct DxfRead {
@@ -110,6 +117,71 @@ QCoro::Task<std::vector<DxfEntity>> ImportFiles::buildDxfEntities(QString path, 
   std::set<int> colours;
   for (const DxfEntity& e : read.parsed.entities) colours.insert(e.color);
   log.info(QStringLiteral("[DXF] 解析到 ") + QString::number(read.parsed.entities.size()) +
+           QStringLiteral(" 实体，") + QString::number(colours.size()) + QStringLiteral(" 种颜色"));
+  co_return centerDxfEntities(read.parsed.entities);
+}
+
+QCoro::Task<std::vector<DxfEntity>> ImportFiles::buildSvgEntities(QString path, SkippedCallback onSkipped,
+                                                                  RefusedCallback onRefused) {
+  AppLogger& log = AppLogger::instance();
+  auto work = [path] {
+    SvgRead out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      out.readError = file.errorString();
+      return out;
+    }
+    out.bytes = file.size();
+    // Larger than the reader accepts: reading it whole would only exhaust memory.
+    if (out.bytes > SvgDocumentScan::kMaxBytes) {
+      out.parsed.refusal = SvgRefusal::tooLarge;
+      return out;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+      out.readError = file.errorString();
+      return out;
+    }
+    out.parsed = SvgLoader::parse(bytes);
+    return out;
+  };
+  const SvgRead read = co_await awaitFuture(QtConcurrent::run(work));
+  if (read.readError) {
+    log.error(QStringLiteral("[SVG] 读取文件失败"), *read.readError);
+    co_return std::vector<DxfEntity>{};
+  }
+  log.info(QStringLiteral("[SVG] 读取到 ") + QString::number(read.bytes) +
+           QStringLiteral(" 字节，解析中..."));
+  if (read.parsed.refusal) {
+    switch (*read.parsed.refusal) {
+      case SvgRefusal::notSvg:
+        log.warning(QStringLiteral("[SVG] 不是可读的 SVG 文档"));
+        break;
+      case SvgRefusal::tooLarge:
+        log.warning(QStringLiteral("[SVG] 文档过大，已拒绝"));
+        break;
+      case SvgRefusal::tooComplex:
+        log.warning(QStringLiteral("[SVG] 嵌套或引用过多，已拒绝"));
+        break;
+    }
+    if (onRefused) onRefused(*read.parsed.refusal);
+    co_return std::vector<DxfEntity>{};
+  }
+  if (read.parsed.truncated) log.warning(QStringLiteral("[SVG] 轮廓超出上限，其余图形未导入"));
+  const int skipped = read.parsed.notImportedCount();
+  if (skipped > 0) {
+    const QString summary = read.parsed.notImportedSummary();
+    log.warning(QStringLiteral("[SVG] 跳过 ") + QString::number(skipped) +
+                QStringLiteral(" 个不支持的实体: ") + summary);
+    if (onSkipped) onSkipped(summary, skipped);
+  }
+  if (read.parsed.entities.empty()) {
+    log.warning(QStringLiteral("[SVG] 未解析到任何实体"));
+    co_return std::vector<DxfEntity>{};
+  }
+  std::set<int> colours;
+  for (const DxfEntity& e : read.parsed.entities) colours.insert(e.color);
+  log.info(QStringLiteral("[SVG] 解析到 ") + QString::number(read.parsed.entities.size()) +
            QStringLiteral(" 实体，") + QString::number(colours.size()) + QStringLiteral(" 种颜色"));
   co_return centerDxfEntities(read.parsed.entities);
 }

@@ -8,6 +8,7 @@
 
 #include "design/dxf/dxf_entity.h"
 #include "design/model/image_element.h"
+#include "design/svg/svg_document_scan.h"
 
 namespace orbel {
 
@@ -24,6 +25,12 @@ class ImportFiles {
   // has none. onSkipped gets the summary and the count when entities were passed over.
   using SkippedCallback = std::function<void(const QString& summary, int count)>;
   static QCoro::Task<std::vector<DxfEntity>> buildDxfEntities(QString path, SkippedCallback onSkipped);
+
+  // An SVG drawing's outlines centred on the origin, the same way; onRefused gets the reason
+  // when the document is refused.
+  using RefusedCallback = std::function<void(SvgRefusal)>;
+  static QCoro::Task<std::vector<DxfEntity>> buildSvgEntities(QString path, SkippedCallback onSkipped,
+                                                              RefusedCallback onRefused);
 };
 
 }  // namespace orbel

@@ -6,7 +6,7 @@
 namespace orbel {
 
 std::span<const ImportKindRow> importKindTable() {
-  static const std::array<ImportKindRow, 4> rows{{
+  static const std::array<ImportKindRow, 5> rows{{
       {ImportKind::gcode,
        {QStringLiteral("nc"), QStringLiteral("gcode"), QStringLiteral("gco"), QStringLiteral("tap"),
         QStringLiteral("txt")}},
@@ -14,6 +14,7 @@ std::span<const ImportKindRow> importKindTable() {
        {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
         QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("tiff"), QStringLiteral("tif")}},
       {ImportKind::dxf, {QStringLiteral("dxf")}},
+      {ImportKind::svg, {QStringLiteral("svg")}},
       {ImportKind::design, {QStringLiteral("orbel")}},
   }};
   return rows;

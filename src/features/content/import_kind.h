@@ -8,7 +8,7 @@ namespace orbel {
 
 // What a file brought into the program is, by its extension. A kind is handled by exactly one
 // importer; adding a format means adding a row to the table and a handler for its kind.
-enum class ImportKind { none, gcode, image, dxf, design };
+enum class ImportKind { none, gcode, image, dxf, svg, design };
 
 struct ImportKindRow {
   ImportKind kind;

@@ -423,6 +423,10 @@ void HomePage::dropEvent(QDropEvent* event) {
     if (url.isLocalFile()) paths << url.toLocalFile();
   }
   event->acceptProposedAction();
+  openFiles(paths);
+}
+
+void HomePage::openFiles(const QStringList& paths) {
   if (paths.isEmpty()) return;
   // A G-code file is sent on its own; nothing else of the drop is imported then.
   const DropPlan plan = DropPlan::of(paths);

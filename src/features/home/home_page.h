@@ -86,6 +86,9 @@ class HomePage : public QWidget, public BackHandler {
   bool isNarrow() const { return width() < kNarrowWidth; }
 
   void runAction(SelectionAction action);
+  // Files brought to the window, dropped or named on the command line: a G-code file goes to
+  // the sender alone, anything else is opened or imported in order.
+  void openFiles(const QStringList& paths);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

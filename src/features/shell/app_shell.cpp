@@ -24,6 +24,7 @@
 #include "features/firmware/firmware_cubit.h"
 #include "features/firmware/firmware_prompt_dialog.h"
 #include "features/firmware/firmware_prompt_presenter.h"
+#include "features/home/home_page.h"
 #include "features/shell/connection_indicator.h"
 #include "features/shell/navigation_bar.h"
 #include "features/shell/shell_pages.h"
@@ -145,6 +146,14 @@ bool AppShell::handleBack() {
     return true;
   Q_EMIT leaveRequested();
   return false;
+}
+
+void AppShell::openFiles(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  auto* home = qobject_cast<HomePage*>(pages_[homePage]);
+  if (!home) return;
+  selectPage(homePage);
+  home->openFiles(paths);
 }
 
 bool AppShell::confirmClose() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <chrono>
@@ -55,6 +56,9 @@ class AppShell : public QWidget {
   // Asks before quitting while work would be cut off mid-way, and stops what it safely can when
   // the user quits anyway. True when the window may close.
   bool confirmClose();
+
+  // Files handed to the program from outside (its command line): Home takes them as a drop.
+  void openFiles(const QStringList& paths);
 
  Q_SIGNALS:
   void leaveRequested();

@@ -190,6 +190,43 @@ TEST_F(DropTest, AGcodeFileIsSentAloneAndNothingElseIsImported) {
   EXPECT_TRUE(rig.notes.empty());
 }
 
+TEST_F(DropTest, AnSvgDrawingIsImportedAndWhatItLeavesOutIsNoted) {
+  const AppLocalizations& l = AppLocalizations::of();
+  const QByteArray head =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="50mm" viewBox="0 0 100 50">)";
+  const QByteArray rect = R"(<rect x="10" y="10" width="80" height="30" fill="none" stroke="#000"/>)";
+  struct Row {
+    const char* name;
+    QByteArray content;
+    size_t added;
+    std::vector<QString> notes;
+  };
+  const std::vector<Row> rows{
+      {"a rectangle", head + rect + "</svg>", 1, {}},
+      {"a rectangle and a text",
+       head + rect + "<text x=\"1\" y=\"5\">Hi</text></svg>",
+       1,
+       {l.importSvgUnsupported(1, QStringLiteral("text×1"))}},
+      {"not a drawing", "hello", 0, {l.importSvgNotReadable()}},
+      {"only a text",
+       head + "<text x=\"1\" y=\"5\">Hi</text></svg>",
+       0,
+       {l.importSvgUnsupported(1, QStringLiteral("text×1"))}},
+  };
+  for (const Row& r : rows) {
+    rig.notes.clear();
+    const size_t before = elements().size();
+    drop({rig.write(QStringLiteral("d.svg"), r.content)});
+    EXPECT_EQ(elements().size(), before + r.added) << r.name;
+    EXPECT_EQ(rig.notes, r.notes) << r.name;
+  }
+  ASSERT_FALSE(elements().empty());
+  const Rect bounds = rig.doc->boundsOf({elements().front()->id()}).value_or(Rect{});
+  EXPECT_NEAR(bounds.width(), 80, 0.5);
+  EXPECT_NEAR(bounds.height(), 30, 0.5);
+  EXPECT_TRUE(sent.empty());
+}
+
 TEST_F(DropTest, ABrokenPictureIsPassedOverQuietly) {
   drop({rig.write(QStringLiteral("bad.png"), "nope"), rig.writePng(QStringLiteral("ok.png"), {40, 40})});
   ASSERT_EQ(elements().size(), 1u);

@@ -30,7 +30,8 @@ TEST(ImportKind, IsTakenFromTheLowerCaseTextAfterTheLastDot) {
       {"/dir.with.dots/README", "", ImportKind::none},
       {"trailing.", "", ImportKind::none},
       {"archive.tar.gz", "gz", ImportKind::none},
-      {"shape.svg", "svg", ImportKind::none},
+      {"shape.SVG", "svg", ImportKind::svg},
+      {"page.eps", "eps", ImportKind::none},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(fileExtension(r.path), r.extension) << r.path.toStdString();
