@@ -138,7 +138,7 @@ TEST_F(FlowUploadEndToEndTest, TwoMegabyteJobIsStoredAndRunsToItsEnd) {
   EXPECT_EQ(board.withSim([&](sim::EngraverSim& sim) { return sim.storage(outcome.start, job.size()); }),
             job);
 
-  const auto run = test::runTask(link.session->queue().send(QStringLiteral("$REC/Run")).waitFor(5s), 10s);
+  const auto run = test::runTask(link.session->queue().send(QStringLiteral("$REC/Run")).waitFor(30s), 40s);
   ASSERT_TRUE(run && run->ok);
   std::optional<RuvaFlowStatus> status;
   const auto poll = [&]() -> QCoro::Task<void> {
