@@ -9,9 +9,11 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/settings/settings_cubit.h"
@@ -71,9 +73,11 @@ ControlDialog::ControlDialog(DeviceScreenContext context, QWidget* parent)
   for (double preset : JogRules::stepPresets()) step_->addItem(JogRules::formatStep(preset), preset);
   layout->addWidget(step_);
 
-  auto* feedRow = new QHBoxLayout;
+  // The speed's label has a line of its own, as the step's has: beside the slider, the field and
+  // the unit it left the slider no room in a narrow dialog.
   feedLabel_ = new QLabel(body);
-  feedRow->addWidget(feedLabel_);
+  layout->addWidget(feedLabel_);
+  auto* feedRow = new QHBoxLayout;
   feedSlider_ = new QSlider(Qt::Horizontal, body);
   feedSlider_->setObjectName(QStringLiteral("ctrlFeedSlider"));
   feedRow->addWidget(feedSlider_, 1);
@@ -89,6 +93,7 @@ ControlDialog::ControlDialog(DeviceScreenContext context, QWidget* parent)
   console_->setFixedHeight(kConsoleHeight);
   layout->addWidget(console_);
   scroll->setWidget(body);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   outer->addWidget(scroll, 1);
 
   connect(close, &QToolButton::clicked, this, &QDialog::reject);
@@ -120,6 +125,11 @@ ControlDialog::ControlDialog(DeviceScreenContext context, QWidget* parent)
   retranslate();
   renderStep();
   renderFeed();
+  // Scrolled up and down only: wide enough for the body beside the vertical scroll bar.
+  const QMargins m = outer->contentsMargins();
+  setMinimumWidth(std::min(kMaxWidth, body->minimumSizeHint().width() +
+                                          scroll->verticalScrollBar()->sizeHint().width() + m.left() +
+                                          m.right()));
   pad_->setFocus();
 }
 
