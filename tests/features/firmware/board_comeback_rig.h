@@ -4,6 +4,7 @@
 // terminal when the board restarts (once the host has read what the board sent before) and plugs
 // the board in again under a new terminal, or not at all, or plugs in another engraver instead.
 // `ports` is what a port scan finds.
+#include <QCoreApplication>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -53,6 +54,19 @@ class ScaledDeviceTimer : public DeviceTimer {
   QtDeviceTimer real_;
   QObject owner_;
 };
+
+// This process's boards carry a serial number of their own. The updater reconnects to the
+// board's last terminal first, and once the board hung up, a test running beside this one may
+// get that very terminal for its own board: with the same serial number it would pass for ours.
+inline QString ownSerial() {
+  return QStringLiteral("T%1").arg(QCoreApplication::applicationPid() % 10000000, 7, 10, QLatin1Char('0'));
+}
+
+inline sim::SimConfig ownBoard() {
+  sim::SimConfig config;
+  config.serial = ownSerial();
+  return config;
+}
 
 enum class Comeback { newTerminal, never, otherBoard };
 

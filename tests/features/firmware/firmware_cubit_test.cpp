@@ -131,7 +131,7 @@ class FirmwareCubitEndToEnd : public ::testing::Test {
 };
 
 TEST_F(FirmwareCubitEndToEnd, PromptsOnConnectThenFlashesAndChecksAgain) {
-  sim::SimPtyHost board;  // reports release 0 of v3.1.0
+  sim::SimPtyHost board(ownBoard());  // reports release 0 of v3.1.0
   const BundleFixture f = bundleOf({3, 2, 0});
   repository->offer(f);
   makeHolders(board);
@@ -178,7 +178,7 @@ TEST_F(FirmwareCubitEndToEnd, PromptsOnConnectThenFlashesAndChecksAgain) {
 }
 
 TEST_F(FirmwareCubitEndToEnd, SkippedUpdateStaysSkippedAcrossRunsUntilANewerOneAppears) {
-  sim::SimPtyHost board;
+  sim::SimPtyHost board(ownBoard());
   repository->offer(bundleOf({3, 2, 0}));
   makeHolders(board);
   connect();
@@ -213,7 +213,7 @@ TEST_F(FirmwareCubitEndToEnd, SkippedUpdateStaysSkippedAcrossRunsUntilANewerOneA
 }
 
 TEST_F(FirmwareCubitEndToEnd, NoPromptAndNoFlashWhileTheMachineWorks) {
-  sim::SimPtyHost board;
+  sim::SimPtyHost board(ownBoard());
   repository->offer(bundleOf({3, 2, 0}));
   makeHolders(board);
   connect();
@@ -235,7 +235,7 @@ TEST_F(FirmwareCubitEndToEnd, NoPromptAndNoFlashWhileTheMachineWorks) {
 }
 
 TEST_F(FirmwareCubitEndToEnd, FailuresBecomeTheirTexts) {
-  sim::SimPtyHost board;
+  sim::SimPtyHost board(ownBoard());
   const BundleFixture f = bundleOf({3, 2, 0});
   repository->offer(f);
   makeHolders(board);
@@ -292,7 +292,7 @@ TEST_F(FirmwareCubitEndToEnd, FailuresBecomeTheirTexts) {
 }
 
 TEST_F(FirmwareCubitEndToEnd, DeclinedReflashFailsAndRestoresTheRuntime) {
-  sim::SimConfig config;
+  sim::SimConfig config = ownBoard();
   config.flashWrongCheckCode = true;
   sim::SimPtyHost board(config);
   repository->offer(bundleOf({3, 2, 0}));
@@ -339,7 +339,7 @@ TEST_F(FirmwareCubitEndToEnd, FlashesWhatTheCatalogueServerOffersAndRefusesACorr
           .toJson();
   server.serve(QStringLiteral("/config.json"), document);
 
-  sim::SimPtyHost board;
+  sim::SimPtyHost board(ownBoard());
   makeHolders(board, Comeback::newTerminal,
               std::make_shared<FirmwareRepository>(server.url(QStringLiteral("/config.json")),
                                                    LoopbackHttpServer::client()));

@@ -177,7 +177,7 @@ class FirmwareScreensTest : public ::testing::Test {
 };
 
 TEST_F(FirmwareScreensTest, UpdateFromThePromptShowsEveryStageAndEndsOnTheNewBundle) {
-  sim::SimPtyHost board;  // release 0 of v3.1.0
+  sim::SimPtyHost board(ownBoard());  // release 0 of v3.1.0
   BundleFixture f = releaseBundle({3, 2, 0});
   f.bundle.releaseNote = QStringLiteral("Faster raster engraving.");
   serveCatalogue(server, {f});
@@ -258,7 +258,7 @@ TEST_F(FirmwareScreensTest, UpdateFromThePromptShowsEveryStageAndEndsOnTheNewBun
 }
 
 TEST_F(FirmwareScreensTest, CorruptedImageIsRefusedWithNothingWrittenAndCanBeCheckedAgain) {
-  sim::SimPtyHost board;
+  sim::SimPtyHost board(ownBoard());
   const BundleFixture f = releaseBundle({3, 2, 0});
   serveCatalogue(server, {f});
   QByteArray corrupted = f.job(RuvaDeviceApp::grbl).image;
@@ -295,7 +295,7 @@ TEST_F(FirmwareScreensTest, CorruptedImageIsRefusedWithNothingWrittenAndCanBeChe
 }
 
 TEST_F(FirmwareScreensTest, BoardThatDoesNotComeBackAsksForAReplugThenFails) {
-  sim::SimPtyHost board;
+  sim::SimPtyHost board(ownBoard());
   serveCatalogue(server, {releaseBundle({3, 2, 0})});
   makeHolders(board, Comeback::never);
   connect();
@@ -329,7 +329,7 @@ TEST_F(FirmwareScreensTest, BoardThatDoesNotComeBackAsksForAReplugThenFails) {
 }
 
 TEST_F(FirmwareScreensTest, WrongCheckCodeAsksToReflashTheWholePackage) {
-  sim::SimConfig config;
+  sim::SimConfig config = ownBoard();
   config.flashWrongCheckCode = true;
   sim::SimPtyHost board(config);
   serveCatalogue(server, {releaseBundle({3, 2, 0})});
@@ -365,7 +365,7 @@ TEST_F(FirmwareScreensTest, WrongCheckCodeAsksToReflashTheWholePackage) {
 }
 
 TEST_F(FirmwareScreensTest, EscapeOnTheVerificationQuestionCancelsTheUpdate) {
-  sim::SimConfig config;
+  sim::SimConfig config = ownBoard();
   config.flashWrongCheckCode = true;
   sim::SimPtyHost board(config);
   serveCatalogue(server, {releaseBundle({3, 2, 0})});
@@ -384,7 +384,7 @@ TEST_F(FirmwareScreensTest, EscapeOnTheVerificationQuestionCancelsTheUpdate) {
 }
 
 TEST_F(FirmwareScreensTest, SkippedUpdateIsNotPromptedAgainAfterARestart) {
-  sim::SimPtyHost board;
+  sim::SimPtyHost board(ownBoard());
   serveCatalogue(server, {releaseBundle({3, 2, 0})});
   makeHolders(board);
   connect();
@@ -414,7 +414,7 @@ TEST_F(FirmwareScreensTest, SkippedUpdateIsNotPromptedAgainAfterARestart) {
 }
 
 TEST_F(FirmwareScreensTest, NoPromptAndNoFlashWhileTheMachineWorks) {
-  sim::SimPtyHost board;
+  sim::SimPtyHost board(ownBoard());
   serveCatalogue(server, {});
   makeHolders(board);
   connect();

@@ -108,7 +108,7 @@ class FirmwareUpdaterEndToEnd : public ::testing::Test {
 };
 
 TEST_F(FirmwareUpdaterEndToEnd, FlashesThreeImagesThroughARestartOnANewPort) {
-  sim::SimPtyHost board;
+  sim::SimPtyHost board(ownBoard());
   connect(board, Comeback::newTerminal);
   const BundleFixture f = threeImageBundle();
   FirmwareUpdater updater = makeUpdater();
@@ -176,7 +176,7 @@ TEST_F(FirmwareUpdaterEndToEnd, FlashesThreeImagesThroughARestartOnANewPort) {
 }
 
 TEST_F(FirmwareUpdaterEndToEnd, CorruptedImageIsRefusedBeforeAnyFrame) {
-  sim::SimPtyHost board;
+  sim::SimPtyHost board(ownBoard());
   connect(board, Comeback::newTerminal);
   BundleFixture f = threeImageBundle();
   f.jobs[1].image[100] = static_cast<char>(f.jobs[1].image[100] ^ 0x01);  // grbl, one bit off
@@ -196,7 +196,7 @@ TEST_F(FirmwareUpdaterEndToEnd, CorruptedImageIsRefusedBeforeAnyFrame) {
 }
 
 TEST_F(FirmwareUpdaterEndToEnd, WrongCheckCodeOffersOneReflashOfTheWholeBundle) {
-  sim::SimConfig config;
+  sim::SimConfig config = ownBoard();
   config.flashWrongCheckCode = true;
   sim::SimPtyHost board(config);
   connect(board, Comeback::newTerminal);
@@ -219,7 +219,7 @@ TEST_F(FirmwareUpdaterEndToEnd, WrongCheckCodeOffersOneReflashOfTheWholeBundle) 
 }
 
 TEST_F(FirmwareUpdaterEndToEnd, DecliningTheReflashCancelsTheUpdate) {
-  sim::SimConfig config;
+  sim::SimConfig config = ownBoard();
   config.flashWrongCheckCode = true;
   sim::SimPtyHost board(config);
   connect(board, Comeback::newTerminal);
@@ -234,7 +234,7 @@ TEST_F(FirmwareUpdaterEndToEnd, DecliningTheReflashCancelsTheUpdate) {
 }
 
 TEST_F(FirmwareUpdaterEndToEnd, BoardThatDoesNotComeBackAsksForAReplugThenGivesUp) {
-  sim::SimPtyHost board;
+  sim::SimPtyHost board(ownBoard());
   connect(board, Comeback::never);
   const BundleFixture f = threeImageBundle();
   FirmwareUpdater updater = makeUpdater();
@@ -257,7 +257,7 @@ TEST_F(FirmwareUpdaterEndToEnd, BoardThatDoesNotComeBackAsksForAReplugThenGivesU
 }
 
 TEST_F(FirmwareUpdaterEndToEnd, AnotherEngraverAnsweringAfterTheRestartIsLeftAlone) {
-  sim::SimPtyHost board;
+  sim::SimPtyHost board(ownBoard());
   sim::SimConfig otherConfig;
   otherConfig.serial = QStringLiteral("SIM00077");
   sim::SimPtyHost other(otherConfig);
@@ -267,8 +267,13 @@ TEST_F(FirmwareUpdaterEndToEnd, AnotherEngraverAnsweringAfterTheRestartIsLeftAlo
 
   const auto failure = flash(updater, f);
   ASSERT_TRUE(failure);
-  EXPECT_TRUE(failure->contains(QStringLiteral("另一台设备（0x30/SIM00077）"))) << failure->toStdString();
-  EXPECT_TRUE(failure->contains(QStringLiteral("0x30/SIM00001"))) << failure->toStdString();
+  // Named among the other boards found (a test beside this one may add its own board there).
+  EXPECT_TRUE(failure->startsWith(QStringLiteral("system 固件已刷好，但重连时只找到另一台设备（")))
+      << failure->toStdString();
+  EXPECT_TRUE(failure->contains(QStringLiteral("0x30/SIM00077"))) << failure->toStdString();
+  EXPECT_TRUE(
+      failure->contains(QStringLiteral("不是正在升级的设备（0x30/") + ownSerial() + QStringLiteral("）")))
+      << failure->toStdString();
   other.withSim([](sim::EngraverSim& s) {
     EXPECT_EQ(s.flash().counts(), sim::FlashDevice::Counts{});
     EXPECT_EQ(s.app(), 3);
