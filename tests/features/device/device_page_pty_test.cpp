@@ -61,7 +61,9 @@ TEST(DevicePagePtyTest, ThePortsLineSpeedIsChosenOnThePageAndAPlainGrblBoardConn
   EXPECT_EQ(rig.settings->state().serialBaudRate(path), 115200);
 
   QTest::mouseClick(rig.find<QPushButton>(QStringLiteral("deviceConnectUsb")), Qt::LeftButton);
-  ASSERT_TRUE(test::waitUntil([&] { return rig.connection->state().phase == ConnectionPhase::connected; }))
+  // The maker's identification is tried five times before the plain board is probed for.
+  ASSERT_TRUE(test::waitUntil([&] { return rig.connection->state().phase == ConnectionPhase::connected; },
+                              std::chrono::seconds(30)))
       << rig.connection->state().statusText.value_or(QString()).toStdString();
   EXPECT_TRUE(rig.connection->state().genericGrbl());
 }

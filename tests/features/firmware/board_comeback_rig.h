@@ -9,8 +9,13 @@
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "connection/device/device_timer.h"
 #include "sim/flash_device.h"
@@ -110,6 +115,7 @@ class BoardComebackRig {
     }
     unplugging_ = false;
     board_.hangUp();
+    holdFreedTerminal();
     ports.clear();
     if (comeback_ == Comeback::newTerminal) {
       replugging_ = true;
@@ -122,6 +128,15 @@ class BoardComebackRig {
     }
   }
 
+  // The terminal the board hung up is freed, and a test running beside this one could get it
+  // for its own board, which the updater then tries first. Taking the lowest free terminal at
+  // once keeps that name here; it is never unlocked, so opening it fails as opening a port that
+  // went away does.
+  void holdFreedTerminal() {
+    const int fd = posix_openpt(O_RDWR | O_NOCTTY);
+    if (fd >= 0) held_.push_back(fd);
+  }
+
   sim::SimPtyHost& board_;
   Comeback comeback_;
   sim::SimPtyHost* other_;
@@ -130,6 +145,12 @@ class BoardComebackRig {
   bool unplugging_ = false;
   bool replugging_ = false;
   std::chrono::steady_clock::time_point unplugStarted_;
+  std::vector<int> held_;
+
+ public:
+  ~BoardComebackRig() {
+    for (int fd : held_) ::close(fd);
+  }
 };
 
 }  // namespace orbel::test
