@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -65,7 +66,9 @@ GalleryReport runGallery(const GalleryOptions& options) {
     }
     widget->close();
     delete widget.data();
-    settle();
+    // What the scene left behind goes now; the next scene settles on its own.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
   }
   return report;
 }

@@ -1,4 +1,5 @@
 // The firmware screens over a simulated maker board, with the gallery's catalogue.
+#include "core/async/detached.h"
 #include "core/settings/settings_cubit.h"
 #include "features/device/connection_cubit.h"
 #include "features/firmware/firmware_cubit.h"
@@ -13,10 +14,12 @@ namespace {
 
 // Connected, and the catalogue checked for the board.
 FirmwareCubit* checked(GalleryContext& context) {
+  // The holder checks the catalogue when a connection is made, so it must exist before.
+  FirmwareCubit& firmware = context.holders().get<FirmwareCubit>();
   ConnectionCubit& connection = context.holders().get<ConnectionCubit>();
   if (connection.state().phase != ConnectionPhase::connected && !context.connectSimulatedEngraver())
     return nullptr;
-  FirmwareCubit& firmware = context.holders().get<FirmwareCubit>();
+  if (firmware.state().checkPhase == FirmwareCheckPhase::idle) runDetached(firmware.check(true));
   GalleryContext::waitUntil([&] {
     const FirmwareCheckPhase phase = firmware.state().checkPhase;
     return phase == FirmwareCheckPhase::done || phase == FirmwareCheckPhase::failed;

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "core/settings/settings_cubit.h"
 #include "l10n/app_localizations.h"
@@ -30,21 +31,23 @@ int clampSide(int available, double factor, int minimum, int maximum) {
 
 }  // namespace
 
-AppDialog::AppDialog(SettingsCubit& settings, const QString& title, QWidget* body, QSize minContent,
+AppDialog::AppDialog(SettingsCubit& settings, TitleText title, QWidget* body, QSize minContent,
                      QSize maxContent, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       settings_(settings),
       maximized_(settings.state().dialogMaximized()),
       minContent_(minContent),
       maxContent_(maxContent),
-      body_(body) {
+      body_(body),
+      titleText_(std::move(title)) {
   setObjectName(QStringLiteral("AppDialog"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 8, 16, 16);
 
   titleRow_ = new QHBoxLayout;
-  title_ = new QLabel(title, this);
+  title_ = new QLabel(this);
+  title_->setObjectName(QStringLiteral("AppDialogTitle"));
   QFont titleFont = title_->font();
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
   title_->setFont(titleFont);
@@ -112,6 +115,7 @@ void AppDialog::applyMaximized(bool maximized) {
 
 void AppDialog::retranslate() {
   const AppLocalizations& l10n = AppLocalizations::of();
+  title_->setText(titleText_());
   maximize_->setToolTip(maximized_ ? l10n.appDialogRestore() : l10n.appDialogMaximize());
   close_->setToolTip(l10n.commonClose());
 }

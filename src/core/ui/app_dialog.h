@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 #include "core/state/cubit.h"
 
@@ -23,7 +24,9 @@ class SettingsCubit;
 class AppDialog : public QDialog {
   Q_OBJECT
  public:
-  AppDialog(SettingsCubit& settings, const QString& title, QWidget* body, QSize minContent, QSize maxContent,
+  // The title is asked for again when the language changes.
+  using TitleText = std::function<QString()>;
+  AppDialog(SettingsCubit& settings, TitleText title, QWidget* body, QSize minContent, QSize maxContent,
             QWidget* parent = nullptr);
   ~AppDialog() override;
 
@@ -51,6 +54,7 @@ class AppDialog : public QDialog {
   QSize minContent_;
   QSize maxContent_;
   QWidget* body_;
+  TitleText titleText_;
   QBoxLayout* titleRow_;
   QLabel* title_;
   QToolButton* maximize_;

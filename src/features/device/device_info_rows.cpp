@@ -20,6 +20,15 @@ DeviceInfo DeviceInfo::of(const DeviceSession& session) {
   return info;
 }
 
+QString grblVersionText(const QString& reported) {
+  // "$I" answers "[VER:1.1h.20190825:build info]"; the version is what comes before the colon.
+  const qsizetype colon = reported.indexOf(QLatin1Char(':'));
+  if (colon < 0) return reported;
+  const QString build = reported.mid(colon + 1).trimmed();
+  const QString version = reported.left(colon);
+  return build.isEmpty() ? version : version + QStringLiteral(" (") + build + QLatin1Char(')');
+}
+
 QString formatStorageSize(std::int64_t bytes) {
   const auto scaled = [](double value, const char* unit) -> QString {
     const int decimals = value < 10 && value != static_cast<std::int64_t>(value) ? 1 : 0;
@@ -39,7 +48,7 @@ std::vector<DeviceInfoRow> deviceInfoRows(const AppLocalizations& l10n, const De
   if (info.bundle) {
     rows.push_back({l10n.firmwareTitle(), bundleStatusLabel(CatalogueProtocolTexts::of(l10n), *info.bundle)});
   }
-  if (info.grblVersion) rows.push_back({QStringLiteral("GRBL"), *info.grblVersion});
+  if (info.grblVersion) rows.push_back({QStringLiteral("GRBL"), grblVersionText(*info.grblVersion)});
   if (info.travelX > 0 && info.travelY > 0) {
     rows.push_back({l10n.deviceWorkArea(), QString::number(info.travelX) + QStringLiteral(" × ") +
                                                QString::number(info.travelY) + QStringLiteral(" mm")});

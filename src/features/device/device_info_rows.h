@@ -40,5 +40,8 @@ std::vector<DeviceInfoRow> deviceInfoRows(const AppLocalizations& l10n, const De
 // Bytes as the page shows a storage size: "15 MB", "512 KB", "900 B" (binary units, 1 decimal
 // below 10).
 QString formatStorageSize(std::int64_t bytes);
+// GRBL's reported version as the page shows it: "1.1h.20190825:" → "1.1h.20190825",
+// "1.1h.20190825:LASER" → "1.1h.20190825 (LASER)".
+QString grblVersionText(const QString& reported);
 
 }  // namespace orbel

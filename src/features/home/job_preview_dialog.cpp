@@ -28,7 +28,7 @@ QString millimetres(double mm) {
 }  // namespace
 
 JobPreviewDialog::JobPreviewDialog(DocumentCubit& doc, SettingsCubit& settings, Setup setup, QWidget* parent)
-    : AppDialog(settings, AppLocalizations::of().jobPreviewTitle(), nullptr, QSize(420, 360),
+    : AppDialog(settings, [] { return AppLocalizations::of().jobPreviewTitle(); }, nullptr, QSize(420, 360),
                 QSize(1400, 1000), parent),
       doc_(doc),
       setup_(std::move(setup)) {

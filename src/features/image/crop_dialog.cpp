@@ -65,7 +65,7 @@ void CropCanvas::mouseReleaseEvent(QMouseEvent*) {
 }
 
 CropDialog::CropDialog(SettingsCubit& settings, const ImageElement& element, QWidget* parent)
-    : AppDialog(settings, AppLocalizations::of().cropTitle(), nullptr, QSize(560, 420), QSize(1600, 1100),
+    : AppDialog(settings, [] { return AppLocalizations::of().cropTitle(); }, nullptr, QSize(560, 420), QSize(1600, 1100),
                 parent),
       frame_(element) {
   setObjectName(QStringLiteral("cropDialog"));

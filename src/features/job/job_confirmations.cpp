@@ -21,9 +21,11 @@ const AppLocalizations& strings() {
   return AppLocalizations::of();
 }
 
+// The line is there from the start, hidden until the duration is known: the question opens
+// while the job is still being built.
 void addEstimate(JobDialog* dialog, std::optional<double> seconds) {
-  if (seconds && *seconds > 0)
-    dialog->addText(strings().confirmEstimatedTime(fmtDuration(*seconds)), QStringLiteral("JobEstimate"));
+  dialog->addText(QString(), QStringLiteral("JobEstimate"));
+  JobConfirmations::setEstimate(dialog, seconds);
 }
 
 // A dialog nothing but its own end closes: no Escape, no close button.
@@ -229,6 +231,7 @@ void JobConfirmations::setEstimate(QDialog* dialog, std::optional<double> second
   const bool known = seconds && std::isfinite(*seconds) && *seconds > 0;
   line->setText(known ? strings().confirmEstimatedTime(fmtDuration(*seconds)) : QString());
   line->setVisible(known);
+  if (known && dialog->isVisible()) dialog->adjustSize();
 }
 
 QDialog* JobConfirmations::preparing(QWidget* parent) {

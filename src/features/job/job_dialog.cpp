@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/theme/app_colors.h"
 
@@ -72,16 +73,25 @@ JobDialog::JobDialog(QWidget* parent, const QString& objectName, AppIcon icon, T
   font.setPointSizeF(font.pointSizeF() * 1.25);
   font.setWeight(QFont::DemiBold);
   titleLabel->setFont(font);
+  // Any room the frame has beyond its texts goes above the buttons, not around the title.
+  titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   header->addWidget(titleLabel, 1);
   layout->addLayout(header);
   content_ = new QVBoxLayout;
   content_->setSpacing(10);
   layout->addLayout(content_);
+  layout->addStretch(1);
   buttons_ = new QHBoxLayout;
   buttons_->addStretch();
   layout->addLayout(buttons_);
   setMinimumWidth(420);
   setMaximumWidth(560);
+}
+
+QSize JobDialog::sizeHint() const {
+  const QSize hint = QDialog::sizeHint();
+  const int width = std::clamp(hint.width(), minimumWidth(), maximumWidth());
+  return {width, layout()->totalHeightForWidth(width)};
 }
 
 void JobDialog::addText(const QString& text, const QString& objectName) {

@@ -46,6 +46,10 @@ class JobDialog : public QDialog {
 
   static QColor toneColor(Tone tone);
 
+  // As wide as the texts like within the frame's bounds, and exactly as tall as the wrapped texts
+  // are at that width.
+  QSize sizeHint() const override;
+
  private:
   QVBoxLayout* content_;
   QHBoxLayout* buttons_;

@@ -22,6 +22,7 @@
 #include "design/gcode/job_bounds.h"
 #include "design/gcode/open_contour_report.h"
 #include "design/model/document_cubit.h"
+#include "design/motion/job_time_estimator.h"
 #include "features/device/connection_cubit.h"
 #include "features/device/connection_parking_area.h"
 #include "features/device/grbl_runtime_cubit.h"
@@ -154,14 +155,31 @@ QCoro::Task<void> JobFlows::startOffline(QByteArray bytes, FlowPlanReady plan, b
                                             settings.flowWorkWhileWriting());
 }
 
-QCoro::Task<void> JobFlows::fillEstimate(QPointer<QDialog> dialog, std::shared_ptr<GcodeBuildJob> build,
-                                         std::function<std::optional<double>(const std::string&)> estimate) {
+QFuture<std::optional<double>> JobFlows::plannedSeconds(const QByteArray& program) {
+  const MotionProfile profile = context_.motionProfile();
+  const size_t hash = qHash(program);
+  if (!planned_ || planned_->hash != hash || planned_->size != program.size() || !(planned_->profile == profile)) {
+    auto seconds = QtConcurrent::run([program, profile]() -> std::optional<double> {
+      return estimateJobTime(std::string_view(program.constData(), static_cast<size_t>(program.size())), profile)
+          .seconds;
+    });
+    planned_ = Planned{hash, program.size(), profile, std::move(seconds)};
+  }
+  return planned_->seconds;
+}
+
+QCoro::Task<void> JobFlows::fillEstimate(QPointer<QDialog> dialog, std::shared_ptr<GcodeBuildJob> build) {
+  const QPointer<JobFlows> self(this);
+  std::optional<GcodeBuildResult> done;
   try {
-    const GcodeBuildResult done = co_await build->result();
-    if (dialog) JobConfirmations::setEstimate(dialog, estimate(done.gcode.toStdString()));
+    done = co_await build->result();
   } catch (...) {
     // A failed build is reported where the flow waits for it.
+    co_return;
   }
+  if (!self || !dialog) co_return;
+  const std::optional<double> seconds = co_await plannedSeconds(done->bytes);
+  if (dialog) JobConfirmations::setEstimate(dialog, seconds);
 }
 
 QCoro::Task<void> JobFlows::start() {
@@ -183,7 +201,7 @@ QCoro::Task<void> JobFlows::start() {
     JobDialog* dialog = capable ? JobConfirmations::startJob(anchor_, std::nullopt)
                                 : JobConfirmations::startJobUnsupported(anchor_, std::nullopt);
     // The expected duration joins the question once the build is done, if it is still open.
-    if (context_.estimate) runDetached(fillEstimate(QPointer<QDialog>(dialog), build, context_.estimate));
+    if (context_.motionProfile) runDetached(fillEstimate(QPointer<QDialog>(dialog), build));
     const bool go = co_await JobDialog::ask(dialog);
     if (!go || !self) co_return;
     if (const auto reason = blockReason(true)) {
@@ -214,12 +232,15 @@ QCoro::Task<void> JobFlows::start() {
 
 void JobFlows::stream(const QByteArray& program) {
   context_.runtime.startStream(QString::fromLatin1(program));
-  if (!context_.estimate) return;
-  QTimer::singleShot(0, this, [this, program] {
-    if (!context_.runtime.state().streaming) return;
-    if (const std::optional<double> seconds = context_.estimate(program.toStdString()))
-      Q_EMIT streamEstimated(*seconds);
-  });
+  if (context_.motionProfile) runDetached(reportStreamEstimate(program, ++streams_));
+}
+
+QCoro::Task<void> JobFlows::reportStreamEstimate(QByteArray program, quint64 stream) {
+  const QPointer<JobFlows> self(this);
+  const std::optional<double> seconds = co_await plannedSeconds(program);
+  // Only for the stream it was planned for, while it still runs.
+  if (!self || stream != streams_ || !seconds || !context_.runtime.state().streaming) co_return;
+  Q_EMIT streamEstimated(*seconds);
 }
 
 QCoro::Task<void> JobFlows::sendToDevice() {

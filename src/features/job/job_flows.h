@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "connection/device/flow_plan.h"
+#include "design/motion/motion_profile.h"
 #include "features/job/gcode_file_payload.h"
 #include "features/job/job_block_reason.h"
 
@@ -34,9 +36,9 @@ struct JobContext {
   GrblRuntimeCubit& runtime;
   // A short message at the bottom of the window.
   std::function<void(const QString&)> notice;
-  // The expected duration of a program in seconds, for the start confirmation and the streamed
-  // job's remaining time; none or empty when no estimate is available.
-  std::function<std::optional<double>(const std::string& gcode)> estimate;
+  // The connected machine's motion limits, for the expected duration shown in the start
+  // confirmation and the streamed job's remaining time; no durations when empty.
+  std::function<MotionProfile()> motionProfile;
 };
 
 // The job flows of the home page: Start (checks, background build, confirmations, then the
@@ -84,12 +86,24 @@ class JobFlows : public QObject {
   // failed (the user is told) or the window went.
   QCoro::Task<std::optional<GcodeBuildResult>> awaitBuild(std::shared_ptr<GcodeBuildJob> build);
   QCoro::Task<void> startOffline(QByteArray bytes, FlowPlanReady plan, bool startAfterUpload);
-  static QCoro::Task<void> fillEstimate(QPointer<QDialog> dialog, std::shared_ptr<GcodeBuildJob> build,
-                                        std::function<std::optional<double>(const std::string&)> estimate);
+  // The program's planned duration, worked out on a worker. The start question and the streamed
+  // job's card ask for the same program, so the last one is planned once.
+  QFuture<std::optional<double>> plannedSeconds(const QByteArray& program);
+  QCoro::Task<void> fillEstimate(QPointer<QDialog> dialog, std::shared_ptr<GcodeBuildJob> build);
+  QCoro::Task<void> reportStreamEstimate(QByteArray program, quint64 stream);
+
+  struct Planned {
+    size_t hash;
+    qsizetype size;
+    MotionProfile profile;
+    QFuture<std::optional<double>> seconds;
+  };
 
   JobContext context_;
   QPointer<QWidget> anchor_;
   bool busy_ = false;
+  std::optional<Planned> planned_;
+  quint64 streams_ = 0;
 };
 
 }  // namespace orbel

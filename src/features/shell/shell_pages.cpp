@@ -18,7 +18,6 @@
 #include "design/font/font_preview.h"
 #include "design/font/font_service.h"
 #include "design/model/document_cubit.h"
-#include "design/motion/job_time_estimator.h"
 #include "design/motion/motion_profile.h"
 #include "features/about/about_page.h"
 #include "features/app_update/app_channel.h"
@@ -91,10 +90,8 @@ QWidget* makeHomePage(HolderRegistry& holders, QWidget* parent) {
                      holders.get<ConnectionCubit>(), holders.get<GrblRuntimeCubit>()};
   context.notice = [parent](const QString& text) { NoticeBar::of(parent).showNotice(text); };
   // The start question says how long the job will take, planned as the controller plans it.
-  context.estimate = [profileOf = deps.motionProfile](const std::string& gcode) -> std::optional<double> {
-    const MotionProfile profile =
-        profileOf ? profileOf().value_or(MotionProfile::makerDefault()) : MotionProfile::makerDefault();
-    return estimateJobTime(gcode, profile).seconds;
+  context.motionProfile = [profileOf = deps.motionProfile] {
+    return profileOf ? profileOf().value_or(MotionProfile::makerDefault()) : MotionProfile::makerDefault();
   };
   // The flows live as long as the window's page area; their dialogs open over it.
   QPointer<JobFlows> flows = new JobFlows(std::move(context), parent);

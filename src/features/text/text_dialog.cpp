@@ -45,7 +45,9 @@ QLineEdit* numberField(const QString& name, const QString& text) {
 TextDialog::TextDialog(Context context, std::shared_ptr<const TextElement> existing, bool fill)
     : AppDialog(
           context.settings,
-          existing ? AppLocalizations::of().textDlgEditTitle() : AppLocalizations::of().textDialogTitle(),
+          [editing = existing != nullptr] {
+            return editing ? AppLocalizations::of().textDlgEditTitle() : AppLocalizations::of().textDialogTitle();
+          },
           nullptr, QSize(600, 460), QSize(1200, 900), context.parent),
       context_(context),
       existing_(std::move(existing)),

@@ -68,7 +68,9 @@ TEST(JogRulesTest, TheFeedIsShownAndTypedInTheUsersUnitWithinOneThousandToTenTho
   for (const auto& row : rows) {
     const std::optional<double> feed = JogRules::parseFeed(row.unit, QString::fromLatin1(row.typed));
     ASSERT_EQ(feed.has_value(), row.feed.has_value()) << row.typed;
-    if (feed) EXPECT_NEAR(*feed, *row.feed, 0.5) << row.typed;
+    if (feed) {
+      EXPECT_NEAR(*feed, *row.feed, 0.5) << row.typed;
+    }
   }
   EXPECT_EQ(JogRules::clampFeed(50000), 10000);
   EXPECT_EQ(JogRules::clampFeed(10), 1000);
@@ -198,6 +200,16 @@ TEST(DeviceInfoRowsTest, RowsShowWhatIsKnownInThePagesOrder) {
     const char* shown;
   } sizes[] = {{900, "900 B"}, {512 * 1024, "512 KB"}, {1536 * 1024, "1.5 MB"}, {16 * 1024 * 1024, "16 MB"}};
   for (const auto& row : sizes) EXPECT_EQ(formatStorageSize(row.bytes), QString::fromLatin1(row.shown));
+
+  const struct {
+    const char* reported;
+    const char* shown;
+  } versions[] = {{"1.1h.20190825:", "1.1h.20190825"},
+                  {"1.1h.20190825:LASER", "1.1h.20190825 (LASER)"},
+                  {"1.1f", "1.1f"}};
+  for (const auto& row : versions) {
+    EXPECT_EQ(grblVersionText(QString::fromLatin1(row.reported)), QString::fromLatin1(row.shown)) << row.reported;
+  }
 }
 
 TEST(PortPermissionTest, OnlyARefusedNodeNamesTheGroupThatOwnsIt) {

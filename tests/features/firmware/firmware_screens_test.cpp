@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "connection/device/flow_plan_session.h"
+#include "core/async/detached.h"
 #include "core/logging/app_logger.h"
 #include "core/settings/settings_cubit.h"
 #include "core/settings/settings_store.h"
@@ -458,6 +460,72 @@ TEST_F(FirmwareScreensTest, NoPromptAndNoFlashWhileTheMachineWorks) {
   EXPECT_FALSE(firmware->state().failure);
   EXPECT_EQ(flashCounts(board), sim::FlashDevice::Counts{});
   runtime.softReset();
+}
+
+// A streamed job and an upload into the board's storage keep the machine working even between
+// moves: no update prompt comes up and the dialog starts no flash until they end.
+TEST_F(FirmwareScreensTest, NoPromptAndNoFlashWhileAJobStreamsOrAnUploadRuns) {
+  for (const bool upload : {true, false}) {
+    SCOPED_TRACE(upload ? "upload" : "streamed job");
+    sim::SimConfig config = ownBoard();
+    config.baud = 57600;  // an upload that lasts
+    sim::SimPtyHost board(config);
+    serveCatalogue(server, {});
+    makeHolders(board);
+    connect();
+    ASSERT_FALSE(firmware->state().hasUpdate());
+
+    bool uploadEnded = false;
+    if (upload) {
+      QByteArray job;
+      while (job.size() < 300'000) job += "G1 X10 Y10 S500 F3000\nG1 X0 Y0\n";
+      const FlowPlan plan = planFlowWrite(*connection->session(), job.size());
+      ASSERT_TRUE(std::holds_alternative<FlowPlanReady>(plan));
+      const auto run = [&](QByteArray bytes, FlowPlanReady ready) -> QCoro::Task<void> {
+        co_await runtime.startOfflineJob(std::move(bytes), ready, std::nullopt, false, false, false);
+        uploadEnded = true;
+      };
+      runDetached(run(job, std::get<FlowPlanReady>(plan)));
+      ASSERT_TRUE(waitUntil([&] { return runtime.state().offlinePhase == OfflineJobPhase::uploading; }, 10s));
+    } else {
+      // About six seconds of moves.
+      QString job;
+      for (int i = 0; i < 3; ++i) job += QStringLiteral("G1 X10 S500 F600\nG1 X0\n");
+      runtime.startStream(job);
+      ASSERT_TRUE(runtime.state().streaming);
+    }
+    ASSERT_TRUE(waitUntil([&] { return firmware->state().machineBusy; }, 5s));
+
+    serveCatalogue(server, {releaseBundle({3, 2, 0})});
+    runTask(firmware->check(true));
+    EXPECT_TRUE(firmware->state().promptPending);
+    pumpEvents(100ms);
+    EXPECT_EQ(shownWindow<FirmwarePromptDialog>("FirmwarePromptDialog"), nullptr);
+
+    FirmwareDialog::present(*firmware, *settings, /*startAtOnce=*/true, window.get());
+    auto* dialog = shownWindow<FirmwareDialog>("FirmwareDialog");
+    ASSERT_NE(dialog, nullptr);
+    pumpEvents(50ms);  // past the first frame, where a free machine would start flashing
+    EXPECT_TRUE(child<QLabel>(dialog, "FirmwareBusyNote")->isVisible());
+    EXPECT_FALSE(click(dialog, "FirmwareUpdateNow"));
+    EXPECT_FALSE(firmware->state().updating);
+    ASSERT_TRUE(firmware->state().machineBusy) << "the work ended before the screens were tried";
+    EXPECT_EQ(flashCounts(board), sim::FlashDevice::Counts{});
+    dialog->reject();
+
+    if (upload) {
+      runtime.cancelOfflineUpload();
+      ASSERT_TRUE(waitUntil([&] { return uploadEnded; }, 20s));
+    } else {
+      ASSERT_TRUE(waitUntil([&] { return runtime.state().streamOutcome == StreamOutcome::completed; }, 30s));
+    }
+    // Once the work is over the update is offered.
+    auto* prompt = waitShown<FirmwarePromptDialog>("FirmwarePromptDialog", 20s);
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(click(prompt, "FirmwarePromptLater"));
+    EXPECT_EQ(flashCounts(board), sim::FlashDevice::Counts{});
+    endRun();
+  }
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QSignalSpy>
 
 #include "core/paths/file_dialogs.h"
 #include "design/gcode/gcode_build_result.h"
 #include "features/job/job_card.h"
+#include "features/job/job_flows.h"
 #include "features/job/job_formats.h"
 #include "features/job/online_progress_card.h"
 #include "features/job/start_job_button.h"
@@ -93,10 +95,28 @@ TEST(JobWindowPtyTest, OnlineJobBurnsTheDesignAndStreamsExactlyTheSavedDesignsPr
   ASSERT_TRUE(before);
   const auto sentBefore = before->received.size();
 
+  QObject* flows = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (!flows) flows = w->findChild<JobFlows*>(QStringLiteral("JobFlows"));
+  ASSERT_NE(flows, nullptr);
+  QSignalSpy streamEstimates(flows, SIGNAL(streamEstimated(double)));
+
   rig.press("startJobStart");
+  // The question names the job's planned duration once the build is done.
+  QLabel* estimate = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    estimate = rig.find<QLabel>(QStringLiteral("JobEstimate"));
+    return estimate != nullptr;
+  }));
+  const QString estimateText = estimate->text();
+  EXPECT_TRUE(estimateText.startsWith(QStringLiteral("Estimated time: "))) << estimateText.toStdString();
   rig.answer("JobStartUnsupportedDialog");
   ASSERT_TRUE(waitUntil([&] { return rig.runtime().state().streaming; }));
   EXPECT_NE(card(rig, "OnlineProgressCard"), nullptr);
+  // The streamed job's card starts from the same plan, which is not made again.
+  ASSERT_EQ(streamEstimates.count(), 1);
+  EXPECT_EQ(estimateText, AppLocalizations::of().confirmEstimatedTime(
+                              fmtDuration(streamEstimates.at(0).at(0).toDouble())));
   ASSERT_TRUE(waitUntil([&] { return rig.runtime().state().streamOutcome == StreamOutcome::completed; },
                         JobWindowRig::kJobTime));
   JobCard* online = card(rig, "OnlineProgressCard");
