@@ -170,7 +170,13 @@ void DesignCanvas::setBurnTrace(BurnTrace* trace) {
   update();
 }
 
-void DesignCanvas::resizeEvent(QResizeEvent*) {
+void DesignCanvas::resizeEvent(QResizeEvent* e) {
+  // What was in the middle stays in the middle, so the work area fitted at the first layout
+  // stays centred while the window settles or the user resizes it.
+  if (laidOut_ && e->oldSize().isValid()) {
+    const QSize grown = e->size() - e->oldSize();
+    view_.pan += QPointF(grown.width() / 2.0, grown.height() / 2.0);
+  }
   laidOut_ = true;
   rebuild();
 }

@@ -104,6 +104,7 @@ void DocumentCubit::redo() {
   redo_.pop_back();
   emit(std::move(next));
   historyRevision_.increment();
+  importRevision_.increment();
 }
 
 void DocumentCubit::beginInteraction() {
@@ -530,6 +531,7 @@ void DocumentCubit::replaceDocument(DesignDocument next) {
   interacting_ = false;
   emit(std::move(next));
   historyRevision_.increment();
+  importRevision_.increment();
 }
 
 // ---- queries

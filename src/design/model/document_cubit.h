@@ -48,7 +48,8 @@ class DocumentCubit : public Cubit<DesignDocument> {
 
   // Incremented on every checkpoint, undo and redo.
   Revision& historyRevision() { return historyRevision_; }
-  // Incremented when an image or a drawing has been imported.
+  // Incremented when content has come in from outside: an image or a drawing imported, or a
+  // whole design put in place. The canvas brings such content into view.
   Revision& importRevision() { return importRevision_; }
 
   bool canUndo() const { return !undo_.empty(); }

@@ -259,7 +259,8 @@ void HomePage::layoutOverlays() {
   const QRect area = canvasArea_->rect();
   canvas_->setGeometry(area);
   const bool selected = !deps_.doc.document().selectedIds().empty();
-  selectionBar_->adjustSize();
+  // Only its height comes from the bar: resizing it to its own width first would flash its
+  // action strip's scroll bar on every layout pass.
   const int barHeight = selectionBar_->sizeHint().height();
   selectionBar_->setGeometry(0, area.height() - barHeight, area.width(), barHeight);
   const int bottom = selected ? std::max(kSelectionLift, barHeight + kEdge) : kEdge;

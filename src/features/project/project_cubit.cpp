@@ -109,7 +109,9 @@ QCoro::Task<bool> ProjectCubit::writeRecovery() {
     }
   };
   const std::weak_ptr<const bool> alive = alive_;
-  const Outcome<bool> outcome = co_await awaitFuture(QtConcurrent::run(work));
+  QFuture<Outcome<bool>> writing = QtConcurrent::run(work);
+  recoveryWrite_ = writing;
+  const Outcome<bool> outcome = co_await awaitFuture(std::move(writing));
   if (alive.expired()) co_return false;
   writingRecovery_ = false;
   if (const auto* error = std::get_if<DesignFileError>(&outcome)) {
@@ -175,6 +177,8 @@ void ProjectCubit::discardRecovery() {
 void ProjectCubit::closeCleanly() {
   closed_ = true;
   deps_.recoveryTimer->stop();
+  // A copy still being written would land after the removal and be offered at the next start.
+  recoveryWrite_.waitForFinished();
   if (!pendingRecovery_) removeRecovery();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -73,6 +74,8 @@ class ProjectCubit : public Cubit<ProjectState> {
   DesignDocument saved_;
   std::optional<DesignDocument> lastCopy_;
   bool writingRecovery_ = false;
+  // The copy being written on a worker, waited for by a clean exit.
+  QFuture<void> recoveryWrite_;
   bool pendingRecovery_ = false;
   bool closed_ = false;
   ListenerHandle docListener_;

@@ -88,6 +88,26 @@ TEST_F(DesignCanvasTest, FitsTheWorkAreaOnItsFirstLayout) {
   EXPECT_EQ(at({75, 75}), QPoint(size.width() / 2, size.height() / 2));
 }
 
+TEST_F(DesignCanvasTest, ResizingKeepsTheMiddleInTheMiddle) {
+  const Point middle = canvas->view().worldFromScreen(QPointF(canvas->width() / 2.0, canvas->height() / 2.0));
+  for (const QSize size : {QSize(1000, 700), QSize(640, 480)}) {
+    canvas->resize(size);
+    QApplication::processEvents();
+    EXPECT_EQ(at(middle), QPoint(size.width() / 2, size.height() / 2)) << size.width();
+  }
+}
+
+TEST_F(DesignCanvasTest, ADesignPutInPlaceIsBroughtIntoView) {
+  // An opened or recovered project drawn for a larger machine than the 150 mm work area.
+  cubit->addDrawnShape(
+      std::make_shared<const ShapeElement>(ElementCommon{"far", 0, {300, 280}}, ShapeType::rect, 40, 20, 0));
+  EXPECT_FALSE(canvas->view().contentFullyVisible());
+  DesignDocument opened = doc();
+  cubit->replaceDocument(std::move(opened));
+  EXPECT_TRUE(canvas->view().contentFullyVisible());
+  EXPECT_TRUE(canvas->rect().contains(at({300, 280})));
+}
+
 TEST_F(DesignCanvasTest, ClickSelectsMarqueeSelectsByDirectionAndShiftAdds) {
   addDesign();
   click(at({20, 30}));  // on a's left edge
