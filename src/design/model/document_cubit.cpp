@@ -104,7 +104,6 @@ void DocumentCubit::redo() {
   redo_.pop_back();
   emit(std::move(next));
   historyRevision_.increment();
-  importRevision_.increment();
 }
 
 void DocumentCubit::beginInteraction() {

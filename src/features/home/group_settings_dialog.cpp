@@ -94,9 +94,10 @@ QCheckBox* helpSwitch(QVBoxLayout* into, const QString& name, const QString& lab
 GroupSettingsDialog::GroupSettingsDialog(DocumentCubit& doc, SettingsCubit& settings,
                                          const DesignGroup& group, ConfirmConstantPower confirm,
                                          QWidget* parent)
-    : AppDialog(settings, [group] { return AppLocalizations::of().groupSettingsAllTitle(localizedGroupName(group)); },
-                nullptr,
-                QSize(kContentWidth, 320), QSize(kContentWidth, 1200), parent),
+    : AppDialog(
+          settings,
+          [group] { return AppLocalizations::of().groupSettingsAllTitle(localizedGroupName(group)); },
+          nullptr, QSize(kContentWidth, 320), QSize(kContentWidth, 1200), parent),
       doc_(doc),
       group_(group),
       working_(group.settings),

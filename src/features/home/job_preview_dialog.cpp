@@ -28,8 +28,9 @@ QString millimetres(double mm) {
 }  // namespace
 
 JobPreviewDialog::JobPreviewDialog(DocumentCubit& doc, SettingsCubit& settings, Setup setup, QWidget* parent)
-    : AppDialog(settings, [] { return AppLocalizations::of().jobPreviewTitle(); }, nullptr, QSize(420, 360),
-                QSize(1400, 1000), parent),
+    : AppDialog(
+          settings, [] { return AppLocalizations::of().jobPreviewTitle(); }, nullptr, QSize(420, 360),
+          QSize(1400, 1000), parent),
       doc_(doc),
       setup_(std::move(setup)) {
   setObjectName(QStringLiteral("jobPreviewDialog"));

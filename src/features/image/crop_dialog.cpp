@@ -65,8 +65,9 @@ void CropCanvas::mouseReleaseEvent(QMouseEvent*) {
 }
 
 CropDialog::CropDialog(SettingsCubit& settings, const ImageElement& element, QWidget* parent)
-    : AppDialog(settings, [] { return AppLocalizations::of().cropTitle(); }, nullptr, QSize(560, 420), QSize(1600, 1100),
-                parent),
+    : AppDialog(
+          settings, [] { return AppLocalizations::of().cropTitle(); }, nullptr, QSize(560, 420),
+          QSize(1600, 1100), parent),
       frame_(element) {
   setObjectName(QStringLiteral("cropDialog"));
   auto* body = new QWidget;

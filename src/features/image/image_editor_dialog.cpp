@@ -37,8 +37,9 @@ QPushButton* chip(const QString& name, bool checkable = false) {
 
 ImageEditorDialog::ImageEditorDialog(SettingsCubit& settings, std::shared_ptr<const ImageElement> element,
                                      QWidget* parent, ConfirmReset confirmReset)
-    : AppDialog(settings, [] { return AppLocalizations::of().imgEditTitle(); }, nullptr, QSize(560, 460), QSize(1600, 1100),
-                parent),
+    : AppDialog(
+          settings, [] { return AppLocalizations::of().imgEditTitle(); }, nullptr, QSize(560, 460),
+          QSize(1600, 1100), parent),
       settings_(settings),
       working_(std::move(element)),
       confirmReset_(std::move(confirmReset)),

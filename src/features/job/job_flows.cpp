@@ -158,9 +158,11 @@ QCoro::Task<void> JobFlows::startOffline(QByteArray bytes, FlowPlanReady plan, b
 QFuture<std::optional<double>> JobFlows::plannedSeconds(const QByteArray& program) {
   const MotionProfile profile = context_.motionProfile();
   const size_t hash = qHash(program);
-  if (!planned_ || planned_->hash != hash || planned_->size != program.size() || !(planned_->profile == profile)) {
+  if (!planned_ || planned_->hash != hash || planned_->size != program.size() ||
+      !(planned_->profile == profile)) {
     auto seconds = QtConcurrent::run([program, profile]() -> std::optional<double> {
-      return estimateJobTime(std::string_view(program.constData(), static_cast<size_t>(program.size())), profile)
+      return estimateJobTime(std::string_view(program.constData(), static_cast<size_t>(program.size())),
+                             profile)
           .seconds;
     });
     planned_ = Planned{hash, program.size(), profile, std::move(seconds)};

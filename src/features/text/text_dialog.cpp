@@ -46,7 +46,8 @@ TextDialog::TextDialog(Context context, std::shared_ptr<const TextElement> exist
     : AppDialog(
           context.settings,
           [editing = existing != nullptr] {
-            return editing ? AppLocalizations::of().textDlgEditTitle() : AppLocalizations::of().textDialogTitle();
+            return editing ? AppLocalizations::of().textDlgEditTitle()
+                           : AppLocalizations::of().textDialogTitle();
           },
           nullptr, QSize(600, 460), QSize(1200, 900), context.parent),
       context_(context),

@@ -52,8 +52,10 @@ class AppDialogFrameTest : public ::testing::Test {
 TEST_F(AppDialogFrameTest, MaximisingOneDialogResizesEveryOpenOneAndIsRemembered) {
   auto* bodyA = new QLabel(QStringLiteral("a"));
   auto* bodyB = new QLabel(QStringLiteral("b"));
-  AppDialog a(*settings, [] { return QStringLiteral("A"); }, bodyA, {400, 300}, {4000, 4000}, &window);
-  AppDialog b(*settings, [] { return QStringLiteral("B"); }, bodyB, {400, 300}, {4000, 4000}, &window);
+  AppDialog a(
+      *settings, [] { return QStringLiteral("A"); }, bodyA, {400, 300}, {4000, 4000}, &window);
+  AppDialog b(
+      *settings, [] { return QStringLiteral("B"); }, bodyB, {400, 300}, {4000, 4000}, &window);
   EXPECT_EQ(bodyA->size(), QSize(966, 422));
   auto* toggle = a.findChild<QToolButton*>(QStringLiteral("AppDialogMaximize"));
   ASSERT_NE(toggle, nullptr);
@@ -67,7 +69,8 @@ TEST_F(AppDialogFrameTest, MaximisingOneDialogResizesEveryOpenOneAndIsRemembered
 
   // A dialog opened later starts maximised.
   auto* bodyC = new QLabel(QStringLiteral("c"));
-  AppDialog c(*settings, [] { return QStringLiteral("C"); }, bodyC, {400, 300}, {4000, 4000}, &window);
+  AppDialog c(
+      *settings, [] { return QStringLiteral("C"); }, bodyC, {400, 300}, {4000, 4000}, &window);
   EXPECT_EQ(bodyC->size(), QSize(1147, 501));
 
   b.findChild<QToolButton*>(QStringLiteral("AppDialogMaximize"))->click();
@@ -76,7 +79,8 @@ TEST_F(AppDialogFrameTest, MaximisingOneDialogResizesEveryOpenOneAndIsRemembered
 }
 
 TEST_F(AppDialogFrameTest, CloseButtonRejects) {
-  AppDialog dialog(*settings, [] { return QStringLiteral("A"); }, new QLabel, {100, 100}, {400, 400}, &window);
+  AppDialog dialog(
+      *settings, [] { return QStringLiteral("A"); }, new QLabel, {100, 100}, {400, 400}, &window);
   dialog.show();
   dialog.findChild<QToolButton*>(QStringLiteral("AppDialogClose"))->click();
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
@@ -84,8 +88,9 @@ TEST_F(AppDialogFrameTest, CloseButtonRejects) {
 }
 
 TEST_F(AppDialogFrameTest, TitleAndButtonTipsFollowALanguageChangeWhileOpen) {
-  AppDialog dialog(*settings, [] { return AppLocalizations::of().cropTitle(); }, new QLabel, {100, 100},
-                   {400, 400}, &window);
+  AppDialog dialog(
+      *settings, [] { return AppLocalizations::of().cropTitle(); }, new QLabel, {100, 100}, {400, 400},
+      &window);
   dialog.show();
   auto* title = dialog.findChild<QLabel*>(QStringLiteral("AppDialogTitle"));
   auto* close = dialog.findChild<QToolButton*>(QStringLiteral("AppDialogClose"));

@@ -208,7 +208,8 @@ TEST(DeviceInfoRowsTest, RowsShowWhatIsKnownInThePagesOrder) {
                   {"1.1h.20190825:LASER", "1.1h.20190825 (LASER)"},
                   {"1.1f", "1.1f"}};
   for (const auto& row : versions) {
-    EXPECT_EQ(grblVersionText(QString::fromLatin1(row.reported)), QString::fromLatin1(row.shown)) << row.reported;
+    EXPECT_EQ(grblVersionText(QString::fromLatin1(row.reported)), QString::fromLatin1(row.shown))
+        << row.reported;
   }
 }
 

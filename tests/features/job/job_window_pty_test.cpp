@@ -115,8 +115,8 @@ TEST(JobWindowPtyTest, OnlineJobBurnsTheDesignAndStreamsExactlyTheSavedDesignsPr
   EXPECT_NE(card(rig, "OnlineProgressCard"), nullptr);
   // The streamed job's card starts from the same plan, which is not made again.
   ASSERT_EQ(streamEstimates.count(), 1);
-  EXPECT_EQ(estimateText, AppLocalizations::of().confirmEstimatedTime(
-                              fmtDuration(streamEstimates.at(0).at(0).toDouble())));
+  EXPECT_EQ(estimateText,
+            AppLocalizations::of().confirmEstimatedTime(fmtDuration(streamEstimates.at(0).at(0).toDouble())));
   ASSERT_TRUE(waitUntil([&] { return rig.runtime().state().streamOutcome == StreamOutcome::completed; },
                         JobWindowRig::kJobTime));
   JobCard* online = card(rig, "OnlineProgressCard");
