@@ -199,6 +199,12 @@ QWidget* TextDialog::buildBody() {
   list_->setResizeMode(QListView::Adjust);
   list_->setMovement(QListView::Static);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // The tiles are sized to the viewport's width, which is only known once the panes are laid
+  // out: a size from before would leave a column too little room and the grid one column wide.
+  list_->viewport()->installEventFilter(this);
+  // A scroll bar shown only as needed is reserved by the list's grid anyway, so the viewport's
+  // width would be more than the grid may fill.
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   delegate_ = new FontTileDelegate([this](int family) { return tileSample(family); }, list_);
   list_->setItemDelegate(delegate_);
   right->addWidget(list_, 1);
@@ -233,6 +239,11 @@ void TextDialog::changeEvent(QEvent* event) {
   AppDialog::changeEvent(event);
 }
 
+bool TextDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (list_ && watched == list_->viewport() && event->type() == QEvent::Resize) sizeTiles();
+  return AppDialog::eventFilter(watched, event);
+}
+
 void TextDialog::resizeEvent(QResizeEvent* event) {
   AppDialog::resizeEvent(event);
   applyLayout();
@@ -256,10 +267,16 @@ void TextDialog::applyLayout() {
     list_->setViewMode(two ? QListView::IconMode : QListView::ListMode);
     list_->setWrapping(two);
   }
+  sizeTiles();
+}
+
+void TextDialog::sizeTiles() {
+  const bool two = twoPane_;
   const int viewWidth = std::max(list_->viewport()->width(), 1);
   if (two) {
     const int columns = TextDialogModel::gridColumns(viewWidth);
-    const QSize tile(viewWidth / columns, TextDialogModel::kTileHeight);
+    // The list wraps an item that would reach the last pixel: keep one spare.
+    const QSize tile((viewWidth - 1) / columns, TextDialogModel::kTileHeight);
     delegate_->setTileSize(tile);
     list_->setGridSize(tile);
   } else {

@@ -69,6 +69,7 @@ class TextDialog : public AppDialog {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -82,6 +83,7 @@ class TextDialog : public AppDialog {
   void schedulePreview();
   void rebuildPreview();
   void applyLayout();
+  void sizeTiles();
   void refreshSample();
   const std::vector<Polyline>* tileSample(int family);
   void bakePendingTiles();

@@ -72,7 +72,19 @@ TEST(GrblRuntimePtyTest, A20000LineRasterJobStreamsToCompletion) {
   ASSERT_FALSE(rig.path.isEmpty()) << rig.process.standardError().toStdString();
   const int before = static_cast<int>(rig.taken().size());
   rig.runtime.startStream(rasterProgram(20000));
-  ASSERT_TRUE(waitUntil([&] { return !rig.runtime.state().streaming; }, 110s));
+  // Where a stream that never ends stood: how far it got and what the machine last reported.
+  const auto where = [&] {
+    const GrblRuntimeState& s = rig.runtime.state();
+    return QStringLiteral("done %1/%2, in flight %3, finishing %4, last report %5 (planner free %6)")
+        .arg(s.streamDone)
+        .arg(s.streamTotal)
+        .arg(s.streamInFlight)
+        .arg(s.streamFinishing)
+        .arg(s.status ? static_cast<int>(s.status->state) : -1)
+        .arg(s.status && s.status->plannerFree ? *s.status->plannerFree : -1)
+        .toStdString();
+  };
+  ASSERT_TRUE(waitUntil([&] { return !rig.runtime.state().streaming; }, 110s)) << where();
   const GrblRuntimeState& done = rig.runtime.state();
   EXPECT_EQ(done.streamOutcome, StreamOutcome::completed);
   EXPECT_EQ(done.streamDone, 20000);

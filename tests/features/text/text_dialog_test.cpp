@@ -143,6 +143,10 @@ TEST_F(TextDialogTest, WideDialogsShowAGridAndNarrowOnesAListWithTheStyleBesideT
     EXPECT_EQ(list->viewMode(), r.mode) << r.width;
     const bool besideSearch = style->parentWidget()->parentWidget() == search->parentWidget();
     EXPECT_EQ(besideSearch, !r.twoPane) << r.width;
+    // Side by side in the grid, one under the other in the list.
+    const QRect first = list->visualItemRect(list->item(0));
+    const QRect second = list->visualItemRect(list->item(1));
+    EXPECT_EQ(first.top() == second.top(), r.twoPane) << r.width;
   }
   QTest::keyClicks(search, QStringLiteral("mono"));
   EXPECT_EQ(list->count(), 1);
