@@ -56,7 +56,6 @@ constexpr Glyph kGlyphs[] = {
     {AppIcon::deleteItem, 0xe872},
     {AppIcon::helpOutline, 0xe8fd},
     {AppIcon::blocked, 0xe14b},
-    {AppIcon::chevronRight, 0xe5cc},
     {AppIcon::play, 0xe037},
     {AppIcon::playOutline, 0xe039},
     {AppIcon::pause, 0xe034},

@@ -271,9 +271,8 @@ void TextDialog::applyLayout() {
 }
 
 void TextDialog::sizeTiles() {
-  const bool two = twoPane_;
   const int viewWidth = std::max(list_->viewport()->width(), 1);
-  if (two) {
+  if (twoPane_) {
     const int columns = TextDialogModel::gridColumns(viewWidth);
     // The list wraps an item that would reach the last pixel: keep one spare.
     const QSize tile((viewWidth - 1) / columns, TextDialogModel::kTileHeight);

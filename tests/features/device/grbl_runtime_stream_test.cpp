@@ -17,6 +17,15 @@ sim::SimConfig fastMachine() {
   return config;
 }
 
+// A 100 × 100 mm machine with soft limits, which must be homed (or unlocked) before it moves.
+sim::SimConfig softLimitedMachine() {
+  sim::SimConfig config = fastMachine();
+  config.travelX = config.travelY = 100;
+  config.softLimits = true;
+  config.homingRequired = true;
+  return config;
+}
+
 // Motion at its real speed: the host keeps the planner full and the laser is burning most of the time.
 sim::SimConfig busyMachine() {
   return sim::SimConfig{};
@@ -137,11 +146,7 @@ TEST(GrblRuntimeStreamTest, AnAlarmDuringAJobEndsItWithoutUnlockingTheMachine) {
 // A move past the soft limits: the controller stops, says "ALARM:2" and then answers nothing,
 // not even "?", until it is reset.
 TEST(GrblRuntimeStreamTest, ALimitAlarmThatSilencesTheControllerEndsTheJobAndResetsIt) {
-  sim::SimConfig config = fastMachine();
-  config.travelX = config.travelY = 100;
-  config.softLimits = true;
-  config.homingRequired = true;
-  RuntimeRig rig(config);
+  RuntimeRig rig(softLimitedMachine());
   ASSERT_TRUE(waitUntil([&] { return rig.sim().state() == sim::SimGrblState::idle; }, 5s));
   rig.runtime->startStream(QStringLiteral("G21 G90\nM4 S400\nG1 X20 F600\nG1 X150\nG1 Y20\nM5\n") +
                            rasterProgram(200));
@@ -164,11 +169,7 @@ TEST(GrblRuntimeStreamTest, ALimitAlarmThatSilencesTheControllerEndsTheJobAndRes
 // Outside a job the same alarm would leave the controller silent for good: the runtime resets it,
 // the command that ran into the limit gets the alarm as its answer, and the usual unlock follows.
 TEST(GrblRuntimeStreamTest, OutsideJobsALimitAlarmIsResetSoTheControllerReportsAgain) {
-  sim::SimConfig config = fastMachine();
-  config.travelX = config.travelY = 100;
-  config.softLimits = true;
-  config.homingRequired = true;
-  RuntimeRig rig(config);
+  RuntimeRig rig(softLimitedMachine());
   // Unlocked at connection, and seen so: the next alarm is a new one.
   ASSERT_TRUE(
       waitUntil([&] { return rig.state().status && rig.state().status->state == GrblState::idle; }, 5s));
