@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -32,6 +33,14 @@ bool TermiosPortBackend::open() {
   const int fd = ::open(encoded.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     fail(errno);
+    return false;
+  }
+  // One opener at a time: a second program (or a second session of this one) reading the same
+  // terminal would take answers meant for the job running on it.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno == EWOULDBLOCK ? EBUSY : errno;
+    ::close(fd);
+    fail(error);
     return false;
   }
   fd_ = fd;

@@ -222,6 +222,35 @@ double medianArrivalToReadMs(UsbSerialTransport::Options options) {
 // Each reply is read as soon as it reaches the port, not on the next tick of the 20 ms poll.
 // Measured beside a polled port on the same machine at the same time, so the kernel's own delay
 // in moving bytes through the terminal (long on a loaded machine) counts for both alike.
+// A terminal in use by one session is refused to a second opener (another program, or a probe
+// of this one), which would otherwise read the answers meant for the first.
+TEST(LinkEndToEndTest, ATerminalInUseIsRefusedToASecondOpenerUntilItIsFree) {
+  int master = -1;
+  int slave = -1;
+  char name[128] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  const QString port = QString::fromLocal8Bit(name);
+  UsbSerialTransport first;
+  UsbSerialTransport second;
+  test::runTask(first.connect(port));
+  ASSERT_EQ(first.state(), TransportState::connected);
+  QString refusal;
+  try {
+    test::runTask(second.connect(port));
+  } catch (const TransportError& e) {
+    refusal = e.message();
+  }
+  EXPECT_EQ(refusal, QStringLiteral("无法打开 ") + port +
+                         QStringLiteral("：端口已被其他程序占用，请关闭占用程序后重试"));
+  EXPECT_EQ(second.state(), TransportState::error);
+  test::runTask(first.disconnect());
+  test::runTask(second.connect(port));
+  EXPECT_EQ(second.state(), TransportState::connected);
+  test::runTask(second.disconnect());
+  ::close(slave);
+  ::close(master);
+}
+
 TEST(LinkEndToEndTest, RepliesAreReadAsTheyArrive) {
   UsbSerialTransport::Options onArrival;
   {
